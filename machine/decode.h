@@ -1,0 +1,25 @@
+// The instruction word and its fields, shared by the interpreter and the disassembler.
+#pragma once
+#include <cstdint>
+
+struct instruction_fields {
+    uint32_t word;
+    uint32_t op : 6;
+    uint32_t rs : 5;
+    uint32_t rt : 5;
+    uint32_t immediate : 16;
+    uint32_t target : 26;
+    uint32_t rd : 5;
+    uint32_t sa : 5;
+    uint32_t funct : 6;
+    uint32_t code : 14;
+};
+
+// Fills every field from every word, whatever its format.
+void split_instruction(uint32_t word, instruction_fields& decoded);
+
+// The interpreter's copy; the disassembler keeps its own.
+extern instruction_fields decoded_instr;
+
+constexpr unsigned mnemonic_buffer_size = 12;
+extern char mnemonic_buffer[mnemonic_buffer_size];

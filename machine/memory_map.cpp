@@ -1,0 +1,106 @@
+#include "machine/memory_map.h"
+
+#include <cstring>
+
+#include "shell/rom_image.h"
+
+memory_blocks memory;
+int run_flag;
+refused_access first_refused_access;
+
+namespace {
+
+struct block_range {
+    uint32_t first;
+    uint32_t size;
+    size_t storage; // offset of the block's bytes inside memory_blocks
+};
+
+// The console's map in its own order; the SP program-counter window has no storage of its
+// own and aliases the first 8 bytes of the SP registers.
+constexpr block_range block_table[] = {
+    {0x00000000u, rdram_size, offsetof(memory_blocks, rdram)},
+    {0x03F00000u, 40, offsetof(memory_blocks, rdram_regs)},
+    {0x04000000u, 4096, offsetof(memory_blocks, sp_dmem)},
+    {0x04001000u, 4096, offsetof(memory_blocks, sp_imem)},
+    {0x04040000u, 32, offsetof(memory_blocks, sp_regs)},
+    {0x04080000u, 8, offsetof(memory_blocks, sp_regs)},
+    {0x04100000u, 32, offsetof(memory_blocks, dp_cmd_regs)},
+    {0x04200000u, 16, offsetof(memory_blocks, dp_span_regs)},
+    {0x04300000u, 56, offsetof(memory_blocks, mi_regs)},
+    {0x04400000u, 56, offsetof(memory_blocks, vi_regs)},
+    {0x04500000u, 24, offsetof(memory_blocks, ai_regs)},
+    {0x04600000u, 52, offsetof(memory_blocks, pi_regs)},
+    {0x04700000u, 32, offsetof(memory_blocks, ri_regs)},
+    {0x04800000u, 28, offsetof(memory_blocks, si_regs)},
+};
+
+void refuse(uint32_t physical) {
+    run_flag = 0;
+    if (!first_refused_access.recorded) {
+        first_refused_access.recorded = 1;
+        first_refused_access.address = physical;
+    }
+}
+
+bool in_cartridge(uint32_t physical) { return physical >= cartridge_base && physical <= cartridge_end; }
+
+} // namespace
+
+uint8_t* find_block_byte(uint32_t physical) {
+    for (const block_range& block : block_table) {
+        uint32_t offset = physical - block.first;
+        if (physical >= block.first && offset < block.size)
+            return reinterpret_cast<uint8_t*>(&memory) + block.storage + offset;
+    }
+    return nullptr;
+}
+
+uint8_t phys_read_byte(uint64_t address) {
+    uint32_t physical = physical_address(address);
+    if (uint8_t* byte = find_block_byte(physical)) return *byte;
+    if (in_cartridge(physical)) {
+        uint8_t value = 0;
+        // Past the end of the image the address is still mapped; the data is simply absent.
+        read_cartridge_byte(physical - cartridge_base, &value);
+        return value;
+    }
+    refuse(physical);
+    return 0;
+}
+
+void phys_write_byte(uint64_t address, uint32_t value) {
+    uint32_t physical = physical_address(address);
+    if (uint8_t* byte = find_block_byte(physical)) {
+        *byte = static_cast<uint8_t>(value);
+        return;
+    }
+    refuse(physical);
+}
+
+int peek_byte(uint64_t address, uint8_t* value) {
+    uint32_t physical = physical_address(address);
+    if (uint8_t* byte = find_block_byte(physical)) {
+        *value = *byte;
+        return 0;
+    }
+    if (in_cartridge(physical)) {
+        *value = 0;
+        read_cartridge_byte(physical - cartridge_base, value);
+        return 0;
+    }
+    return -1;
+}
+
+int poke_byte(uint64_t address, uint8_t value) {
+    uint8_t* byte = find_block_byte(physical_address(address));
+    if (!byte) return -1;
+    *byte = value;
+    return 0;
+}
+
+void clear_memory() {
+    std::memset(&memory, 0, sizeof memory);
+    run_flag = 0;
+    first_refused_access = {};
+}

@@ -1,0 +1,150 @@
+#include "shell/startup.h"
+
+#include <allegro.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "debugger/debugger_loop.h"
+#include "debugger/register_screen.h"
+#include "machine/cpu_state.h"
+#include "machine/memory_map.h"
+#include "shell/console_key.h"
+#include "shell/rom_image.h"
+#include "shell/shell_state.h"
+#include "shell/shutdown.h"
+
+namespace {
+
+// allegro_init leaves its error text empty when there is no X display; say why instead.
+const char* library_error_text() {
+    if (allegro_error[0] != '\0') return allegro_error;
+    if (!std::getenv("DISPLAY")) return "no display is available (DISPLAY is not set)";
+    return "the display could not be opened";
+}
+
+bool wants(const char* argument, const char* short_name, const char* long_name) {
+    return (short_name && std::strcmp(argument, short_name) == 0) || std::strcmp(argument, long_name) == 0;
+}
+
+// --help and --version work without a display, so they are answered before the library starts.
+void answer_information_options(int argc, char** argv) {
+    if (argc < 2) return;
+    if (wants(argv[1], "-h", "--help")) {
+        print_usage(argv[0]);
+        std::exit(0);
+    }
+    if (wants(argv[1], nullptr, "--version")) {
+        std::printf("mivora %s\n", MIVORA_VERSION);
+        std::exit(0);
+    }
+}
+
+void clear_to_black() { clear_to_color(screen, makecol(0, 0, 0)); }
+
+// Allegro's rest() dereferences its system driver, which does not exist before allegro_init.
+void pause_milliseconds(unsigned milliseconds) {
+    if (library_ready) {
+        rest(milliseconds);
+        return;
+    }
+    struct timespec pause = {0, static_cast<long>(milliseconds) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+} // namespace
+
+void print_usage(const char* program_name) {
+    std::printf("Usage: %s <Rom> [ScreenSize]\n", program_name);
+    std::printf("\nWhere: * Rom is Rom's FileName...\n");
+    std::printf("       * ScreenSize is either 1-800x600 or 2-640x480(default)\n");
+}
+
+void show_progress(int percent) {
+    clear_to_black();
+    std::snprintf(message_buffer, sizeof message_buffer, "WIDTH=%d,HEIGHT=%d", screen_width, screen_height);
+    textout_ex(screen, font, message_buffer, 0, 0, colour_yellow, -1);
+    textout_centre_ex(screen, font, "Please wait while loading Rom and Boot Code...", SCREEN_W / 2, SCREEN_H / 2,
+                      colour_green, -1);
+    std::snprintf(message_buffer, sizeof message_buffer, "%d", percent);
+    textout_centre_ex(screen, font, message_buffer, SCREEN_W / 2, SCREEN_H / 2 - 10, colour_red, -1);
+}
+
+void choose_screen_size(int size_code) {
+    if (size_code == 1) {
+        screen_width = 800;
+        screen_height = 600;
+    } else {
+        if (size_code != 2) std::printf("Wrong screen size! Setting to default...\n");
+        screen_width = 640;
+        screen_height = 480;
+    }
+    std::printf("Setting screen size to: WIDTH=%d HEIGHT=%d\n", screen_width, screen_height);
+    std::printf("Press any key to continue...");
+    std::fflush(stdout);
+    // The prompt is on the terminal, so the key is taken there.
+    wait_for_console_key();
+}
+
+const char* load_rom_image(const char* file_name) {
+    const char* failure = open_rom_image(file_name);
+    if (failure) return failure;
+    std::snprintf(message_buffer, sizeof message_buffer, "Rom PC is %08X", rom_entry_pc);
+    textout_ex(screen, font, message_buffer, 0, 70, colour_yellow, -1);
+    sleep(3);
+    return nullptr;
+}
+
+void load_boot_code() { copy_boot_code(show_progress); }
+
+void run_program(int argc, char** argv) {
+    answer_information_options(argc, argv);
+    install_signal_handlers();
+    std::printf("Welcome to Mivora-N64 Debugger by Tarquel\n\n");
+    std::fflush(stdout);
+    pause_milliseconds(2);
+
+    // One byte is one glyph: the code view shows raw memory bytes.
+    set_uformat(U_ASCII);
+    bool ready = allegro_init() == 0;
+    if (ready) {
+        library_ready = 1;
+        ready = install_keyboard() == 0;
+    }
+    if (!ready) {
+        std::printf("Could not initialize allegro: %s\n", library_error_text());
+        shutdown_program();
+    }
+
+    if (argc < 2 || std::atoi(argv[1]) == 1 || std::atoi(argv[1]) == 2) {
+        print_usage(argv[0]);
+        shutdown_program();
+    }
+    if (argc > 2) choose_screen_size(std::atoi(argv[2]));
+
+    if (set_gfx_mode(GFX_AUTODETECT, screen_width, screen_height, 0, 0) != 0) {
+        std::printf("Could not initialize display: %s\n", library_error_text());
+        shutdown_program();
+    }
+    set_palette(desktop_palette);
+    clear_to_black();
+
+    show_progress(0);
+    if (const char* failure = load_rom_image(argv[1])) {
+        std::printf("%s", failure);
+        shutdown_program();
+    }
+    clear_to_black();
+    draw_register_screen();
+    reset_cpu();
+    show_progress(50);
+    load_boot_code();
+    show_progress(100);
+    pause_milliseconds(2);
+
+    run_flag = 1;
+    debugger_loop();
+    shutdown_program();
+}

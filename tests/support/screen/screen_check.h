@@ -1,0 +1,20 @@
+// Screen checks for tests that drive the real front end: does the screen show this text here?
+#pragma once
+#include <string>
+
+// Opens the library and a graphics mode of the given size with desktop_palette, as start-up
+// does (GFX_AUTODETECT, falling back to a window). Returns false when no display is available.
+bool open_test_screen(int width, int height);
+void close_test_screen();
+
+// Renders text with the same font into a memory bitmap and compares it with the screen at
+// (x, y): every pixel of a glyph must have the colour index, and (when strict) the pixels of
+// the glyph cells that the font leaves empty must not. Returns an empty string on a match,
+// otherwise a description of the first difference.
+std::string text_mismatch(const std::string& text, int x, int y, int colour, bool strict = false);
+
+// The colour index of one pixel of the screen.
+int screen_pixel(int x, int y);
+
+// Clears the screen to black.
+void clear_test_screen();
