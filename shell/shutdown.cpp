@@ -10,8 +10,16 @@
 #include "shell/rom_image.h"
 #include "shell/shell_state.h"
 
+int debugger_loop_finished;
+
 namespace {
 void handle_signal(int) { shutdown_program(); }
+
+// Once the screen is gone, say where a run ended that the memory map stopped.
+void report_refused_access() {
+    if (debugger_loop_finished && first_refused_access.recorded)
+        std::printf("Stopped: unmapped access at %08X\n", first_refused_access.address);
+}
 } // namespace
 
 void install_signal_handlers() {
@@ -28,6 +36,7 @@ void shutdown_program() {
         library_ready = 0;
     }
     restore_console();
+    report_refused_access();
     close_rom_image();
     std::fflush(stdout);
     std::exit(0);

@@ -146,5 +146,6 @@ void run_program(int argc, char** argv) {
 
     run_flag = 1;
     debugger_loop();
+    debugger_loop_finished = 1;
     shutdown_program();
 }
