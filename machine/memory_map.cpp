@@ -35,11 +35,12 @@ constexpr block_range block_table[] = {
     {0x04800000u, 28, offsetof(memory_blocks, si_regs)},
 };
 
-void refuse(uint32_t physical) {
+// The address is kept as the program used it (low 32 bits), the way the user saw it.
+void refuse(uint64_t address) {
     run_flag = 0;
     if (!first_refused_access.recorded) {
         first_refused_access.recorded = 1;
-        first_refused_access.address = physical;
+        first_refused_access.address = static_cast<uint32_t>(address);
     }
 }
 
@@ -65,7 +66,7 @@ uint8_t phys_read_byte(uint64_t address) {
         read_cartridge_byte(physical - cartridge_base, &value);
         return value;
     }
-    refuse(physical);
+    refuse(address);
     return 0;
 }
 
@@ -75,7 +76,7 @@ void phys_write_byte(uint64_t address, uint32_t value) {
         *byte = static_cast<uint8_t>(value);
         return;
     }
-    refuse(physical);
+    refuse(address);
 }
 
 int peek_byte(uint64_t address, uint8_t* value) {

@@ -26,7 +26,8 @@ extern memory_blocks memory;
 // 1 while the debugger loop is to go on; a refused access clears it.
 extern int run_flag;
 
-// The first address the map refused since the last clear, so the program can say where the run ended.
+// The first address the map refused since the last clear (its low 32 bits, as the program used
+// it), so the program can say where the run ended.
 struct refused_access {
     int recorded;
     uint32_t address;

@@ -78,7 +78,7 @@ TEST_F(MemoryMapTest, FirstRefusedAddressIsRecorded) {
     phys_read_byte(0xA4002000);
     phys_read_byte(0xA4002001);
     EXPECT_EQ(first_refused_access.recorded, 1);
-    EXPECT_EQ(first_refused_access.address, 0x04002000u);
+    EXPECT_EQ(first_refused_access.address, 0xA4002000u);
 }
 
 TEST_F(MemoryMapTest, WindowsAndHighHalfReachTheSameByte) {
