@@ -105,7 +105,9 @@ TEST_F(LoaderTest, ShortImagesLeaveMissingBytesZero) {
             uint32_t expected_entry = 0;
             for (size_t i = 8; i < 12; ++i) expected_entry = (expected_entry << 8) | console_byte(i);
             EXPECT_EQ(rom_entry_pc, expected_entry);
-            if (test.size == 11) EXPECT_EQ(rom_entry_pc, byteswapped ? 0x80000004u : 0x80000400u);
+            if (test.size == 11) {
+                EXPECT_EQ(rom_entry_pc, byteswapped ? 0x80000004u : 0x80000400u);
+            }
             copy_boot_code(nullptr);
             for (size_t i = 0; i < 4096; ++i) ASSERT_EQ(memory.sp_dmem[i], console_byte(i)) << "offset " << i;
         }
