@@ -1,7 +1,10 @@
 #include "shell/console_key.h"
 
+
 #include <termios.h>
 #include <unistd.h>
+
+#include "shell/shutdown.h"
 
 namespace {
 struct termios saved_terminal;
@@ -20,6 +23,7 @@ void wait_for_console_key() {
     if (!isatty(STDIN_FILENO)) {
         ssize_t got = read(STDIN_FILENO, &byte, 1);
         (void)got;
+        check_pending_signal();
         return;
     }
     if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return;
@@ -32,4 +36,5 @@ void wait_for_console_key() {
     ssize_t got = read(STDIN_FILENO, &byte, 1);
     (void)got;
     restore_console();
+    check_pending_signal();
 }

@@ -93,7 +93,9 @@ const char* load_rom_image(const char* file_name) {
     if (failure) return failure;
     std::snprintf(message_buffer, sizeof message_buffer, "Rom PC is %08X", rom_entry_pc);
     textout_ex(screen, font, message_buffer, 0, 70, colour_yellow, -1);
-    sleep(3);
+    // An interrupt cuts the pause short and ends the program.
+    for (unsigned left = 3; left > 0 && !pending_interrupt;) left = sleep(left);
+    check_pending_signal();
     return nullptr;
 }
 
@@ -111,6 +113,7 @@ void run_program(int argc, char** argv) {
     bool ready = allegro_init() == 0;
     if (ready) {
         library_ready = 1;
+        install_signal_handlers(); // over the library's own
         ready = install_keyboard() == 0;
     }
     if (!ready) {
