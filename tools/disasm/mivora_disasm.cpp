@@ -1,0 +1,151 @@
+// mivora-disasm: instruction texts without a display, for scripts and terminals. It splits and
+// disassembles with the debugger's own functions and opens images with its own loader.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "disasm/disassembler.h"
+#include "machine/decode.h"
+#include "shell/rom_image.h"
+
+namespace {
+
+constexpr const char* usage_text =
+    "Usage: mivora-disasm --word HEX [HEX ...]\n"
+    "       mivora-disasm [--offset N] [--count N] ROM\n"
+    "       mivora-disasm --help | --version\n"
+    "\n"
+    "  --word HEX ...  print the text of each 32-bit word (hex, 0x optional)\n"
+    "  ROM             list the image's words as ADDRESS  WORD  TEXT\n"
+    "  --offset N      first file offset to list (default 0x40)\n"
+    "  --count N       number of words to list (default 1008, the boot code)\n"
+    "N is decimal or 0x hex. Offsets below 4096 show the address the boot code\n"
+    "is copied to (0xA4000000 + offset), others the cartridge (0xB0000000 + offset).\n";
+
+constexpr uint32_t default_offset = 0x40;
+constexpr uint32_t default_count = 1008;
+constexpr uint32_t boot_code_size = 4096;
+constexpr uint32_t boot_code_base = 0xA4000000u;
+constexpr uint32_t cartridge_base = 0xB0000000u;
+
+int fail_usage(const char* message, const char* argument) {
+    std::fprintf(stderr, "mivora-disasm: %s%s%s\n", message, argument ? ": " : "", argument ? argument : "");
+    std::fputs(usage_text, stderr);
+    return 2;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool has_hex_prefix(const char* text) {
+    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+// Digits in the given base that fit in 32 bits; nothing else, not even a sign or a blank.
+bool parse_digits(const char* digits, unsigned base, uint32_t* value) {
+    if (*digits == '\0') return false;
+    uint64_t result = 0;
+    for (const char* p = digits; *p; ++p) {
+        int digit = hex_digit(*p);
+        if (digit < 0 || static_cast<unsigned>(digit) >= base) return false;
+        result = result * base + static_cast<unsigned>(digit);
+        if (result > 0xFFFFFFFFu) return false;
+    }
+    *value = static_cast<uint32_t>(result);
+    return true;
+}
+
+bool parse_word(const char* text, uint32_t* value) {
+    return parse_digits(has_hex_prefix(text) ? text + 2 : text, 16, value);
+}
+
+bool parse_number(const char* text, uint32_t* value) {
+    return has_hex_prefix(text) ? parse_digits(text + 2, 16, value) : parse_digits(text, 10, value);
+}
+
+int print_words(int argc, char** argv) {
+    if (argc < 3) return fail_usage("--word needs at least one word", nullptr);
+    for (int i = 2; i < argc; ++i) {
+        uint32_t word;
+        if (!parse_word(argv[i], &word)) return fail_usage("not a 32-bit hex word", argv[i]);
+    }
+    for (int i = 2; i < argc; ++i) {
+        uint32_t word = 0;
+        parse_word(argv[i], &word);
+        split_instruction(word, disasm_instr);
+        std::printf("%s\n", disassemble_instruction());
+    }
+    return 0;
+}
+
+// The four bytes at offset in console order; false when the image ends before the last one.
+bool read_image_word(uint64_t offset, uint32_t* word) {
+    uint32_t value = 0;
+    for (uint64_t i = 0; i < 4; ++i) {
+        uint8_t byte;
+        if (offset + i > 0xFFFFFFFFu || read_cartridge_byte(static_cast<uint32_t>(offset + i), &byte) != 0)
+            return false;
+        value = (value << 8) | byte;
+    }
+    *word = value;
+    return true;
+}
+
+int list_image(const char* file_name, uint32_t offset, uint32_t count) {
+    if (const char* failure = open_rom_image(file_name)) {
+        // The loader's texts are the debugger's own; only the line end is added here.
+        std::fputs(failure, stderr);
+        if (failure[std::strlen(failure) - 1] != '\n') std::fputc('\n', stderr);
+        close_rom_image();
+        return 1;
+    }
+    for (uint64_t n = 0; n < count; ++n) {
+        uint64_t at = offset + 4 * n;
+        uint32_t word;
+        if (!read_image_word(at, &word)) break;
+        uint32_t address =
+            static_cast<uint32_t>(at) + (at < boot_code_size ? boot_code_base : cartridge_base);
+        split_instruction(word, disasm_instr);
+        std::printf("%08X  %08X  %s\n", static_cast<unsigned>(address), static_cast<unsigned>(word),
+                    disassemble_instruction());
+    }
+    close_rom_image();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return fail_usage("no arguments", nullptr);
+    if (std::strcmp(argv[1], "--word") == 0) return print_words(argc, argv);
+
+    uint32_t offset = default_offset;
+    uint32_t count = default_count;
+    const char* file_name = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--help") == 0) {
+            std::fputs(usage_text, stdout);
+            return 0;
+        }
+        if (std::strcmp(argument, "--version") == 0) {
+            std::printf("mivora-disasm %s\n", MIVORA_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argument, "--offset") == 0 || std::strcmp(argument, "--count") == 0) {
+            uint32_t* target = argument[2] == 'o' ? &offset : &count;
+            if (i + 1 >= argc) return fail_usage("missing number after", argument);
+            if (!parse_number(argv[++i], target)) return fail_usage("not a number", argv[i]);
+            continue;
+        }
+        if (argument[0] == '-') return fail_usage("unknown option", argument);
+        if (file_name) return fail_usage("only one ROM image at a time", argument);
+        file_name = argument;
+    }
+    if (!file_name) return fail_usage("no ROM image given", nullptr);
+    return list_image(file_name, offset, count);
+}
