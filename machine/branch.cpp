@@ -1,0 +1,61 @@
+// Branches and jumps. None looks ahead: each records where its delay slot lies and raises the
+// flag; the execute stage runs that word next, and its own advance of 4 lands on the continuation.
+#include "machine/instruction_groups.h"
+
+namespace {
+
+// continuation: where execution goes on after the delay slot.
+int set_up_delay_slot(uint32_t continuation) {
+    cpu_state.delay_slot_pc = cpu_state.pc + 4;
+    cpu_state.delay_slot_pending = 1;
+    cpu_state.pc = continuation - 4;
+    return step_carried_out;
+}
+
+uint32_t branch_target() {
+    return cpu_state.pc + 4 + (low_half(sign_extend_16(decoded_instr.immediate)) << 2);
+}
+
+// The upper four address bits are not taken from the branch's own address; the memory map
+// drops them anyway while they are 0x0, 0x8 or 0xA.
+uint32_t jump_target() {
+    return uint32_t{decoded_instr.target} << 2;
+}
+
+uint32_t link_address() {
+    return cpu_state.pc + 8;
+}
+
+} // namespace
+
+int op_j() {
+    return set_up_delay_slot(jump_target());
+}
+
+int op_jal() {
+    cpu_state.gpr[31] = link_address();
+    return set_up_delay_slot(jump_target());
+}
+
+// Not taken, BEQ has no delay slot: the next word simply runs as the next instruction.
+int op_beq() {
+    if (cpu_state.gpr[decoded_instr.rs] != cpu_state.gpr[decoded_instr.rt]) return next_instruction();
+    return set_up_delay_slot(branch_target());
+}
+
+// BNE sets up a delay slot even when it is not taken.
+int op_bne() {
+    bool taken = cpu_state.gpr[decoded_instr.rs] != cpu_state.gpr[decoded_instr.rt];
+    return set_up_delay_slot(taken ? branch_target() : cpu_state.pc + 8);
+}
+
+int op_jr() {
+    return set_up_delay_slot(low_half(cpu_state.gpr[decoded_instr.rs]));
+}
+
+// The target is read before the link is written, so rd = rs jumps to the old value.
+int op_jalr() {
+    uint32_t target = low_half(cpu_state.gpr[decoded_instr.rs]);
+    cpu_state.gpr[decoded_instr.rd] = link_address();
+    return set_up_delay_slot(target);
+}
