@@ -1,0 +1,55 @@
+// What gdb debugs: memory through the map's side-effect-free access, breakpoints and
+// watchpoints on physical addresses, and execution by whole instructions on the shared
+// execute stage.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int signal_interrupt = 2; // SIGINT
+constexpr int signal_illegal = 4;   // SIGILL
+constexpr int signal_trap = 5;      // SIGTRAP
+constexpr int signal_segfault = 11; // SIGSEGV
+
+enum stop_kind {
+    stop_none,              // still running (never reported)
+    stop_step_done,         // a single step finished
+    stop_software_break,    // a breakpoint address is next
+    stop_break_instruction, // a BREAK executed
+    stop_watchpoint,        // the next data access hits a watched range
+    stop_not_carried_out,   // the interpreter did not carry an instruction out
+    stop_refused_access,    // the memory map refused an access
+    stop_interrupted,       // the client asked to stop
+};
+
+enum watch_type { watch_write = 2, watch_read = 3, watch_access = 4 }; // as Z2, Z3, Z4 number them
+
+struct stop_report {
+    stop_kind kind;
+    int signal;
+    watch_type watch;       // for stop_watchpoint
+    uint64_t watch_address; // the accessed address in the watched range, as gdb gave the range
+};
+
+constexpr size_t breakpoint_capacity = 64;
+constexpr size_t watchpoint_capacity = 16;
+
+// Return 0, or -1 when the table is full (insert) or holds no such entry (remove).
+int insert_breakpoint(uint64_t address);
+int remove_breakpoint(uint64_t address);
+int insert_watchpoint(watch_type type, uint64_t address, uint64_t length);
+int remove_watchpoint(watch_type type, uint64_t address, uint64_t length);
+void clear_breakpoints_and_watchpoints();
+
+// Copies up to length bytes; returns how many could be read before the first unmapped byte.
+size_t read_target_memory(uint64_t address, uint8_t* out, size_t length);
+
+// Writes all bytes or none: returns -1, storing nothing, if any byte is unmapped or read-only.
+int write_target_memory(uint64_t address, const uint8_t* data, size_t length);
+
+// The client's interrupt check, asked between whole instructions while a continue runs.
+using interrupt_poll = int (*)();
+
+// Runs one whole instruction (a branch with its delay slot) when single_step is 1, otherwise
+// whole instructions until something stops the run. run_flag is set to 1 first, so a run that
+// the memory map stopped can go on.
+stop_report resume_target(int single_step, interrupt_poll interrupted);

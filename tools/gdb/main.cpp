@@ -1,0 +1,123 @@
+// mivora-gdb: serves one gdb client over TCP on the same machine core as the debugger.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/cpu_state.h"
+#include "machine/memory_map.h"
+#include "shell/rom_image.h"
+#include "tools/gdb/gdb_server.h"
+
+namespace {
+
+// The port registered for gdb's remote protocol.
+constexpr unsigned default_port = 2159;
+constexpr const char* default_address = "127.0.0.1";
+
+constexpr const char* usage_text =
+    "Usage: mivora-gdb [--port N] [--listen ADDR] ROM\n"
+    "Loads ROM, resets the machine and serves one gdb client over TCP (GDB Remote Serial Protocol).\n"
+    "  --port N       TCP port to listen on (default 2159; 0 takes a free port)\n"
+    "  --listen ADDR  IPv4 address to listen on (default 127.0.0.1, loopback only)\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "Connect with: gdb-multiarch -ex 'set architecture mips:4000' -ex 'set endian big' \\\n"
+    "                            -ex 'target remote 127.0.0.1:PORT'\n";
+
+struct options {
+    unsigned port;
+    const char* address;
+    const char* rom;
+};
+
+int bad_arguments(const char* message, const char* detail) {
+    std::fprintf(stderr, "mivora-gdb: %s%s\n%s", message, detail, usage_text);
+    return 2;
+}
+
+bool parse_port(const char* text, unsigned* port) {
+    if (!*text) return false;
+    unsigned long value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + static_cast<unsigned long>(*c - '0');
+        if (value > 65535) return false;
+    }
+    *port = static_cast<unsigned>(value);
+    return true;
+}
+
+// Returns -1 when the options are good, otherwise the exit status.
+int parse_options(int argc, char** argv, options& chosen) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0) {
+            std::fputs(usage_text, stdout);
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("mivora-gdb %s\n", MIVORA_VERSION);
+            return 0;
+        }
+        if (std::strcmp(arg, "--port") == 0 || std::strcmp(arg, "--listen") == 0) {
+            if (i + 1 >= argc) return bad_arguments("missing value for ", arg);
+            const char* value = argv[++i];
+            if (arg[2] == 'p' && !parse_port(value, &chosen.port)) return bad_arguments("bad port: ", value);
+            if (arg[2] == 'l') chosen.address = value;
+            continue;
+        }
+        if (arg[0] == '-' && arg[1] != 0) return bad_arguments("unknown option: ", arg);
+        if (chosen.rom) return bad_arguments("more than one ROM image: ", arg);
+        chosen.rom = arg;
+    }
+    if (!chosen.rom) return bad_arguments("no ROM image given", "");
+    return -1;
+}
+
+bool loopback(const char* address) {
+    return std::strncmp(address, "127.", 4) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    options chosen = {default_port, default_address, nullptr};
+    int status = parse_options(argc, argv, chosen);
+    if (status >= 0) return status;
+
+    if (const char* failure = open_rom_image(chosen.rom)) {
+        std::fputs(failure, stderr);
+        if (failure[std::strlen(failure) - 1] != '\n') std::fputc('\n', stderr);
+        close_rom_image();
+        return 1;
+    }
+    reset_cpu();
+    copy_boot_code(nullptr);
+    run_flag = 1;
+
+    unsigned port = 0;
+    int listener = open_listener(chosen.address, chosen.port, &port);
+    if (listener < 0) {
+        if (errno == EINVAL) return bad_arguments("bad listen address: ", chosen.address);
+        std::fprintf(stderr, "mivora-gdb: cannot listen on %s:%u: %s\n", chosen.address, chosen.port,
+                     std::strerror(errno));
+        close_rom_image();
+        return 1;
+    }
+    if (!loopback(chosen.address))
+        std::fprintf(stderr,
+                     "mivora-gdb: warning: %s is not a loopback address; anyone who reaches it "
+                     "controls the machine\n",
+                     chosen.address);
+    std::printf("listening on %s:%u\n", chosen.address, port);
+    std::fflush(stdout);
+
+    int served = serve_one_client(listener);
+    close_rom_image();
+    if (served != 0) {
+        std::fprintf(stderr, "mivora-gdb: accepting the client failed: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
