@@ -1,0 +1,251 @@
+// mivora-trace: runs an image headless, as go mode would, and prints what it executed.
+// It loads, resets and steps with the debugger's own functions; all it adds is the order of the
+// stop tests and the text it prints.
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "disasm/disassembler.h"
+#include "disasm/register_names.h"
+#include "machine/cpu_state.h"
+#include "machine/decode.h"
+#include "machine/execute_stage.h"
+#include "machine/interpreter.h"
+#include "machine/memory_map.h"
+#include "shell/rom_image.h"
+
+namespace {
+
+constexpr const char* usage_text =
+    "Usage: mivora-trace [--steps N] [--quiet] [--state] [--mem ADDR:LEN]... [--stop-at-break] ROM\n"
+    "       mivora-trace --help | --version\n"
+    "\n"
+    "Runs the image from its boot code at A4000040 until it stops, printing each\n"
+    "instruction before it executes as ADDRESS  WORD  TEXT.\n"
+    "\n"
+    "  --steps N        stop after N executed instructions (default 10000000)\n"
+    "  --quiet          print no instruction lines, only breaks and the stop line\n"
+    "  --state          after the stop line, print every register as NAME VALUE\n"
+    "  --mem ADDR:LEN   then print LEN bytes from ADDR, 16 to a line (repeatable)\n"
+    "  --stop-at-break  stop at the first BREAK instead of going on\n"
+    "N and LEN are decimal or 0x hex; ADDR is hex, 0x optional.\n";
+
+constexpr uint64_t default_step_limit = 10000000;
+constexpr uint32_t bytes_per_mem_line = 16;
+
+struct mem_range {
+    uint32_t address;
+    uint32_t length;
+};
+
+struct trace_options {
+    uint64_t step_limit = default_step_limit;
+    bool quiet = false;
+    bool state = false;
+    bool stop_at_break = false;
+    std::vector<mem_range> mem_ranges;
+    const char* file_name = nullptr;
+};
+
+int fail_usage(const char* message, const char* argument) {
+    std::fprintf(stderr, "mivora-trace: %s%s%s\n", message, argument ? ": " : "", argument ? argument : "");
+    std::fputs(usage_text, stderr);
+    return 2;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool has_hex_prefix(const char* text) {
+    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+// Digits in the given base up to limit; nothing else, not even a sign or a blank.
+bool parse_digits(const char* digits, unsigned base, uint64_t limit, uint64_t* value) {
+    if (*digits == '\0') return false;
+    uint64_t result = 0;
+    for (const char* p = digits; *p; ++p) {
+        int digit = hex_digit(*p);
+        if (digit < 0 || static_cast<unsigned>(digit) >= base) return false;
+        if (result > (limit - static_cast<unsigned>(digit)) / base) return false;
+        result = result * base + static_cast<unsigned>(digit);
+    }
+    *value = result;
+    return true;
+}
+
+// Decimal, or hex after 0x.
+bool parse_count(const char* text, uint64_t limit, uint64_t* value) {
+    return has_hex_prefix(text) ? parse_digits(text + 2, 16, limit, value)
+                                : parse_digits(text, 10, limit, value);
+}
+
+// ADDR:LEN, the address always hex (0x optional), the length decimal or 0x hex.
+bool parse_mem_range(const char* text, mem_range* range) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon || colon - text > 18) return false;
+    char address_text[19];
+    std::memcpy(address_text, text, static_cast<size_t>(colon - text));
+    address_text[colon - text] = '\0';
+    const char* digits = has_hex_prefix(address_text) ? address_text + 2 : address_text;
+    uint64_t address;
+    uint64_t length;
+    if (!parse_digits(digits, 16, 0xFFFFFFFFu, &address) || !parse_count(colon + 1, 0xFFFFFFFFu, &length))
+        return false;
+    range->address = static_cast<uint32_t>(address);
+    range->length = static_cast<uint32_t>(length);
+    return true;
+}
+
+// Returns -1 when the arguments are sound, otherwise the exit status to leave with.
+int parse_arguments(int argc, char** argv, trace_options* options) {
+    if (argc < 2) return fail_usage("no arguments", nullptr);
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--help") == 0) {
+            std::fputs(usage_text, stdout);
+            return 0;
+        }
+        if (std::strcmp(argument, "--version") == 0) {
+            std::printf("mivora-trace %s\n", MIVORA_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argument, "--quiet") == 0) {
+            options->quiet = true;
+        } else if (std::strcmp(argument, "--state") == 0) {
+            options->state = true;
+        } else if (std::strcmp(argument, "--stop-at-break") == 0) {
+            options->stop_at_break = true;
+        } else if (std::strcmp(argument, "--steps") == 0) {
+            if (i + 1 >= argc) return fail_usage("missing number after", argument);
+            if (!parse_count(argv[++i], UINT64_MAX, &options->step_limit))
+                return fail_usage("not a step count", argv[i]);
+        } else if (std::strcmp(argument, "--mem") == 0) {
+            if (i + 1 >= argc) return fail_usage("missing ADDR:LEN after", argument);
+            mem_range range;
+            if (!parse_mem_range(argv[++i], &range)) return fail_usage("not ADDR:LEN", argv[i]);
+            options->mem_ranges.push_back(range);
+        } else if (argument[0] == '-' && argument[1] != '\0') {
+            return fail_usage("unknown option", argument);
+        } else if (options->file_name) {
+            return fail_usage("only one ROM image at a time", argument);
+        } else {
+            options->file_name = argument;
+        }
+    }
+    if (!options->file_name) return fail_usage("no ROM image given", nullptr);
+    return -1;
+}
+
+// The debugger's start-up without a screen: image, reset, boot code, and the run allowed.
+int load_machine(const char* file_name) {
+    if (const char* failure = open_rom_image(file_name)) {
+        // The loader's texts are the debugger's own; only the line end is added here.
+        std::fputs(failure, stderr);
+        if (failure[std::strlen(failure) - 1] != '\n') std::fputc('\n', stderr);
+        close_rom_image();
+        return 1;
+    }
+    reset_cpu();
+    copy_boot_code(nullptr);
+    run_flag = 1;
+    return 0;
+}
+
+void print_instruction_line(uint32_t address) {
+    split_instruction(decoded_instr.word, disasm_instr);
+    std::printf("%08X  %08X  %s%s\n", static_cast<unsigned>(address),
+                static_cast<unsigned>(decoded_instr.word), disassemble_instruction(),
+                fetched_from_delay_slot() ? "  [delay slot]" : "");
+}
+
+// Passes as go mode runs them, with its order of stops: an unknown opcode ends the run at once,
+// a break is reported (and stops only when asked), and a refused access is found at the start of
+// the next pass, before the step limit.
+uint64_t run_trace(const trace_options& options) {
+    uint64_t steps = 0;
+    for (;;) {
+        if (run_flag != 1) {
+            std::puts("stop: unmapped access");
+            break;
+        }
+        if (steps >= options.step_limit) {
+            std::puts("stop: step limit");
+            break;
+        }
+        uint32_t address = fetch_instruction();
+        if (!options.quiet) print_instruction_line(address);
+        int result = execute_fetched_instruction();
+        ++steps;
+        // Both messages name pc - 4: the execute stage has already moved pc past the word.
+        uint32_t reported = cpu_state.pc - 4;
+        if (result == step_not_carried_out) {
+            std::printf("stop: unknown opcode %s at %08X\n", mnemonic_buffer,
+                        static_cast<unsigned>(reported));
+            break;
+        }
+        if (result == step_breakpoint) {
+            std::printf("break at %08X\n", static_cast<unsigned>(reported));
+            if (options.stop_at_break) {
+                std::printf("stop: break at %08X\n", static_cast<unsigned>(reported));
+                break;
+            }
+        }
+    }
+    return steps;
+}
+
+void print_state(uint64_t steps) {
+    std::printf("pc %08X\n", static_cast<unsigned>(cpu_state.pc));
+    std::printf("delay_slot_pc %08X\n", static_cast<unsigned>(cpu_state.delay_slot_pc));
+    std::printf("delay_slot_pending %d\n", cpu_state.delay_slot_pending ? 1 : 0);
+    std::printf("hi %016" PRIX64 "\n", cpu_state.hi);
+    std::printf("lo %016" PRIX64 "\n", cpu_state.lo);
+    for (uint32_t n = 0; n < 32; ++n)
+        std::printf("%s %016" PRIX64 "\n", gpr_names[n], cpu_state.gpr[n]);
+    for (uint32_t n = 0; n < 32; ++n)
+        std::printf("%s %016" PRIX64 "\n", cop0_name(n), cpu_state.cop0[n]);
+    for (uint32_t n = 0; n < 32; ++n)
+        std::printf("%s %016" PRIX64 "\n", fpr_names[n], cpu_state.fpr[n]);
+    std::printf("steps %" PRIu64 "\n", steps);
+}
+
+// Through the memory map like any other read; the run is over, so a cleared run_flag no longer
+// matters, and an unmapped byte simply shows as 00.
+void print_memory(const mem_range& range) {
+    for (uint32_t done = 0; done < range.length; done += bytes_per_mem_line) {
+        uint32_t line_address = range.address + done;
+        std::printf("%08X:", static_cast<unsigned>(line_address));
+        uint32_t count = range.length - done < bytes_per_mem_line ? range.length - done : bytes_per_mem_line;
+        for (uint32_t k = 0; k < count; ++k)
+            std::printf(" %02X", static_cast<unsigned>(phys_read_byte(uint32_t(line_address + k))));
+        std::putchar('\n');
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A trace can run to millions of lines: write them in large blocks.
+    static char output_buffer[1 << 16];
+    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+
+    trace_options options;
+    int status = parse_arguments(argc, argv, &options);
+    if (status >= 0) return status;
+    if (load_machine(options.file_name) != 0) return 1;
+
+    uint64_t steps = run_trace(options);
+    if (options.state) print_state(steps);
+    for (const mem_range& range : options.mem_ranges)
+        print_memory(range);
+    std::fflush(stdout);
+    close_rom_image();
+    return 0;
+}
