@@ -1,0 +1,166 @@
+// Go mode redraws the whole screen for every instruction, so its speed is set by drawing. This
+// measures passes of the real debugger_loop in go mode against a bare Allegro loop that clears
+// the screen and draws as many texts of the same lengths, and lines, per pass: the difference is
+// the program's own work (the interpreter, formatting, memory reads of the code view). Both run
+// at 640 x 480 on the display in DISPLAY (scripts/bench starts Xvfb).
+#include <benchmark/benchmark.h>
+
+#include <allegro.h>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "debugger/debugger_loop.h"
+#include "debugger/key_source.h"
+#include "machine/cpu_state.h"
+#include "machine/memory_map.h"
+#include "shell/shell_state.h"
+#include "tools/demo_rom/mips_encoder.h"
+
+namespace {
+
+using namespace mips;
+
+// A counted loop of three instructions per round (ADDIU, BNE and its delay slot) between a
+// set-up word and the SYSCALL that ends the run: 3 * loop_rounds + 2 passes.
+constexpr uint32_t loop_rounds = 1000;
+constexpr uint32_t boot_address = 0xA4000040u;
+constexpr uint32_t boot_words[] = {
+    addiu(t0, zero, loop_rounds),
+    addiu(t0, t0, 0xFFFF),
+    bne(t0, zero, branch_offset(boot_address + 8, boot_address + 4)),
+    nop(),
+    syscall(),
+};
+constexpr int64_t passes_per_run = 3 * loop_rounds + 2;
+
+// g at the first prompt; a key for the unknown-opcode message, which go mode's key poll must not
+// take on its way.
+scripted_key go_keys[2];
+
+void install_go_keys() {
+    go_keys[0] = {key_value_for('g'), arrives_while_waiting, 0};
+    go_keys[1] = {key_value_for('x'), arrives_when_awaited, 0};
+    install_scripted_keys(go_keys, 2);
+}
+
+bool open_screen() {
+    static int opened = -1;
+    if (opened < 0) {
+        set_uformat(U_ASCII);
+        opened = allegro_init() == 0 && install_keyboard() == 0 &&
+                 (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) == 0 ||
+                  set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) == 0);
+        if (opened) {
+            library_ready = 1;
+            screen_width = 640;
+            screen_height = 480;
+            set_palette(desktop_palette);
+        }
+    }
+    return opened == 1;
+}
+
+void load_loop_program() {
+    clear_cpu_state();
+    clear_memory();
+    uint32_t address = boot_address;
+    for (uint32_t word : boot_words)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            phys_write_byte(address++, (word >> shift) & 0xFFu);
+    reset_cpu();
+    reset_frontend_state();
+}
+
+void go_mode_passes(benchmark::State& state) {
+    if (!open_screen()) {
+        state.SkipWithError("needs an X display (run it through scripts/bench)");
+        return;
+    }
+    int64_t passes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        load_loop_program();
+        install_go_keys();
+        run_flag = 1;
+        state.ResumeTiming();
+        debugger_loop();
+        passes += static_cast<int64_t>(cpu_state.cop0[cop0_count_register]);
+    }
+    remove_scripted_keys();
+    if (passes != passes_per_run * static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("the run did not end at the SYSCALL");
+    state.counters["passes"] =
+        benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kAvgIterations);
+}
+
+struct bare_text {
+    char text[96];
+    int x, y, colour;
+};
+
+// What one go-mode pass draws at 640 x 480: 32 general-register entries of 13 characters, the
+// two multiply/divide entries of 25, 32 coprocessor-0 entries of 19, 32 floating-point entries
+// of 13, four code-view rows of 64 characters plus one per non-zero byte, the message line.
+std::vector<bare_text> pass_texts() {
+    std::vector<bare_text> texts;
+    auto add = [&](int length, int x, int y, int colour) {
+        bare_text t = {};
+        for (int i = 0; i < length; ++i)
+            t.text[i] = "0123456789ABCDEF: "[i % 18];
+        t.x = x;
+        t.y = y;
+        t.colour = colour;
+        texts.push_back(t);
+    };
+    for (int i = 0; i < 32; ++i)
+        add(13, 5 + 107 * (i % 6), 5 + 10 * (i / 6), 2);
+    add(25, 219, 55, 2);
+    add(25, 433, 55, 2);
+    for (int i = 0; i < 32; ++i)
+        add(19, 5 + 160 * (i % 4), 75 + 10 * (i / 4), 2);
+    for (int i = 0; i < 32; ++i)
+        add(13, 5 + 107 * (i % 6), 165 + 10 * (i / 6), 2);
+    for (int row = 0; row < 4; ++row) {
+        int characters = 0;
+        for (int i = 0; i < 16; ++i)
+            characters += memory.sp_dmem[0x40 + 16 * row + i] != 0;
+        add(64 + characters, 5, 230 + 10 * row, 8);
+    }
+    add(28, 0, 471, 9);
+    return texts;
+}
+
+void bare_allegro_passes(benchmark::State& state) {
+    if (!open_screen()) {
+        state.SkipWithError("needs an X display (run it through scripts/bench)");
+        return;
+    }
+    load_loop_program();
+    const std::vector<bare_text> texts = pass_texts();
+    for (auto _ : state) {
+        for (int64_t pass = 0; pass < passes_per_run; ++pass) {
+            clear_to_color(screen, makecol(0, 0, 0));
+            for (const bare_text& t : texts)
+                textout_ex(screen, font, t.text, t.x, t.y, t.colour, -1);
+            line(screen, 5, 225, SCREEN_W - 5, 225, 2);
+            line(screen, 5, 270, SCREEN_W - 5, 270, 2);
+            for (int y = SCREEN_H - 10; y < SCREEN_H; ++y)
+                line(screen, 0, y, SCREEN_W, y, 6);
+        }
+    }
+    state.counters["passes"] = benchmark::Counter(static_cast<double>(passes_per_run));
+}
+
+BENCHMARK(go_mode_passes)
+    ->Name("go_mode/debugger_loop")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(bare_allegro_passes)
+    ->Name("go_mode/bare_allegro_loop")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+} // namespace
