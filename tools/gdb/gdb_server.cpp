@@ -20,6 +20,10 @@ struct client_state {
     // run has stopped. Bounded: a client that floods a running target loses the excess.
     size_t pending_length;
     uint8_t pending[packet_capacity];
+    // What is left of the bytes being fed: an interrupt sent right behind a continue arrives
+    // in the same read as the packet, before the run has begun to poll the socket.
+    const uint8_t* unfed;
+    size_t unfed_length;
 };
 
 client_state client;
@@ -40,6 +44,8 @@ void write_to_client(const char* data, size_t length) {
 
 // Asked between whole instructions while a continue runs; never blocks.
 int client_interrupted() {
+    for (size_t i = 0; i < client.unfed_length; ++i)
+        if (client.unfed[i] == interrupt_byte) return 1;
     uint8_t bytes[256];
     ssize_t got = recv(client.socket, bytes, sizeof bytes, MSG_DONTWAIT);
     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -57,13 +63,23 @@ int client_interrupted() {
     return interrupt;
 }
 
+// One byte at a time, so that a run started by one packet can see the bytes behind it.
+void feed_bytes(const uint8_t* bytes, size_t length) {
+    for (size_t i = 0; i < length && !session.ended && !client.disconnected; ++i) {
+        client.unfed = bytes + i + 1;
+        client.unfed_length = length - i - 1;
+        feed_connection(session, bytes + i, 1);
+    }
+    client.unfed_length = 0;
+}
+
 void feed_pending_bytes() {
     while (client.pending_length && !session.ended && !client.disconnected) {
         uint8_t bytes[sizeof client.pending];
         size_t length = client.pending_length;
         std::memcpy(bytes, client.pending, length);
         client.pending_length = 0;
-        feed_connection(session, bytes, length);
+        feed_bytes(bytes, length);
     }
 }
 
@@ -106,6 +122,7 @@ int serve_one_client(int listener) {
     client.socket = socket;
     client.disconnected = 0;
     client.pending_length = 0;
+    client.unfed_length = 0;
     set_interrupt_poll(client_interrupted);
     open_connection(session, handle_packet, write_to_client);
 
@@ -114,7 +131,7 @@ int serve_one_client(int listener) {
         ssize_t got = recv(socket, bytes, sizeof bytes, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        feed_connection(session, bytes, static_cast<size_t>(got));
+        feed_bytes(bytes, static_cast<size_t>(got));
         feed_pending_bytes();
     }
     close(socket);
