@@ -1,4 +1,18 @@
 // The debugger's main loop with its step and go modes.
 #pragma once
 
+struct debugger_loop_state {
+    int step_mode;        // 1: a command is read every pass; 0: go mode
+    int execute_armed;    // 1: the next drawing pass executes one instruction
+    int first_pass_done;  // 0 until the first drawing pass, which runs without a command
+    int last_step_result; // of the last executed instruction; kept while passes execute nothing
+};
+
+extern debugger_loop_state loop_state;
+
+// Runs passes until it finds run_flag cleared at the start of one.
 void debugger_loop();
+
+// The front end's own state back to program-start values: the loop's modes, the echo column
+// and the kept instruction line. For tests, which run the loop many times in one process.
+void reset_frontend_state();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "support/rom_fixture.h"
+#include "support/screen/x_session.h"
 #include "support/subprocess.h"
 
 namespace {
@@ -16,16 +17,24 @@ std::string usage_text() {
            "       * ScreenSize is either 1-800x600 or 2-640x480(default)\n";
 }
 
-bool have_display() { return std::getenv("DISPLAY") != nullptr; }
+bool have_display() {
+    return std::getenv("DISPLAY") != nullptr;
+}
 
 struct startup_case {
     const char* name;
     std::vector<std::string> arguments; // "ROM" stands for the valid image, "BAD" for a bad magic
     std::string input;                  // typed on standard input
     std::string expected_after_welcome;
+    // Nonzero when the image loads and the debugger waits for keys: the run gets a private
+    // display of this size, on which q is typed until the program has quit.
+    int loop_width = 0;
+    int loop_height = 0;
 };
 
-void PrintTo(const startup_case& test, std::ostream* out) { *out << test.name; }
+void PrintTo(const startup_case& test, std::ostream* out) {
+    *out << test.name;
+}
 
 class StartupTest : public ::testing::TestWithParam<startup_case> {};
 
@@ -39,12 +48,26 @@ TEST_P(StartupTest, PrintsExactlyThisAndExitsZero) {
     std::vector<std::string> argv{MIVORA_BINARY};
     for (const std::string& argument : test.arguments)
         argv.push_back(argument == "ROM" ? rom.path() : argument == "BAD" ? bad.path() : argument);
+    std::string expected = welcome + test.expected_after_welcome;
+    if (test.expected_after_welcome == "USAGE") expected = welcome + usage_text();
+    if (test.loop_width != 0) {
+        x_server server(test.loop_width, test.loop_height);
+        ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+        background_program program(server, argv, test.input);
+        // A q that the loop's key poll takes, or one typed before the loop, costs only one more.
+        for (int typed = 0; typed < 100 && program.running(); ++typed) {
+            server.type_key("q");
+            program.wait_for_exit(300);
+        }
+        ASSERT_FALSE(program.running()) << "q did not end the debugger";
+        EXPECT_EQ(program.output(), expected);
+        EXPECT_EQ(program.exit_status(), 0);
+        return;
+    }
     process_options options;
     options.input = test.input;
     options.directory = named_one.directory();
     process_result result = run_process(argv, options);
-    std::string expected = welcome + test.expected_after_welcome;
-    if (test.expected_after_welcome == "USAGE") expected = welcome + usage_text();
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.exit_status, 0) << result.err;
 }
@@ -60,11 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                       startup_case{"rom_named_like_a_size_code", {"1.z64"}, "", "USAGE"},
                       startup_case{"missing_file", {"missing.z64"}, "", "Could not open file\n"},
                       startup_case{"bad_magic", {"BAD"}, "", "Not a valid rom-file!"},
-                      startup_case{"valid_image", {"ROM"}, "", ""},
-                      startup_case{"size_1", {"ROM", "1"}, "k", size_800},
-                      startup_case{"size_2", {"ROM", "2"}, "k", size_640},
-                      startup_case{"size_7", {"ROM", "7"}, "k", wrong + size_640},
-                      startup_case{"size_x", {"ROM", "x"}, "k", wrong + size_640}),
+                      startup_case{"valid_image", {"ROM"}, "", "", 640, 480},
+                      startup_case{"size_1", {"ROM", "1"}, "k", size_800, 800, 600},
+                      startup_case{"size_2", {"ROM", "2"}, "k", size_640, 640, 480},
+                      startup_case{"size_7", {"ROM", "7"}, "k", wrong + size_640, 640, 480},
+                      startup_case{"size_x", {"ROM", "x"}, "k", wrong + size_640, 640, 480}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartupOptions, HelpAndVersionNeedNoDisplay) {
@@ -85,7 +108,8 @@ TEST(StartupOptions, NoDisplaySaysWhy) {
     process_options no_display;
     no_display.environment = {"DISPLAY="};
     process_result result = run_process({MIVORA_BINARY, rom.path()}, no_display);
-    EXPECT_EQ(result.out, welcome + "Could not initialize allegro: no display is available (DISPLAY is not set)\n");
+    EXPECT_EQ(result.out,
+              welcome + "Could not initialize allegro: no display is available (DISPLAY is not set)\n");
     EXPECT_EQ(result.exit_status, 0);
 }
 

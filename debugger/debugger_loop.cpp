@@ -1,0 +1,130 @@
+#include "debugger/debugger_loop.h"
+
+#include <allegro.h>
+#include <cstdio>
+
+#include "debugger/command_reader.h"
+#include "debugger/drawing.h"
+#include "debugger/instruction_line.h"
+#include "debugger/key_source.h"
+#include "debugger/register_screen.h"
+#include "machine/cpu_state.h"
+#include "machine/decode.h"
+#include "machine/execute_stage.h"
+#include "machine/interpreter.h"
+#include "machine/memory_map.h"
+#include "shell/shell_state.h"
+#include "shell/shutdown.h"
+
+debugger_loop_state loop_state = {1, 1, 0, 0};
+
+namespace {
+
+constexpr const char* prompt_text = "Enter a command (H for help)";
+
+// ESC waiting in step mode ends the run after this pass. In go mode any key halts the run until
+// a second one, and ESC as that second key brings back step mode.
+void poll_keys() {
+    if (!key_waiting()) return;
+    int first = take_key();
+    if (first >> 8 == KEY_ESC && loop_state.step_mode == 1) {
+        run_flag = 0;
+        return;
+    }
+    int second = take_key();
+    if (second >> 8 == KEY_ESC && loop_state.step_mode == 0) {
+        show_instruction_line();
+        loop_state.execute_armed = 1;
+        loop_state.step_mode = 1;
+    }
+}
+
+// The parts of the screen a redraw command brings back; after h the help stays under them.
+void redraw_after_command(bool clear_first) {
+    loop_state.step_mode = 1;
+    loop_state.execute_armed = 0;
+    if (clear_first) clear_screen();
+    clear_message_band();
+    draw_prompt();
+    show_message(prompt_text, 0);
+    redraw_instruction_line();
+    draw_register_screen();
+}
+
+void drawing_pass() {
+    loop_state.first_pass_done = 1;
+    clear_screen();
+    draw_register_screen();
+    clear_message_band();
+    show_message(prompt_text, 0);
+}
+
+// execute_fetched_instruction adds 1 to Count, delay-slot instructions included.
+void execute_stage() {
+    if (loop_state.execute_armed != 1) return;
+    fetch_instruction();
+    if (loop_state.step_mode == 1) show_instruction_line();
+    loop_state.last_step_result = execute_fetched_instruction();
+}
+
+void show_stop_message() {
+    clear_message_band();
+    show_message(message_buffer, 1);
+    take_key();
+}
+
+// The result is kept, so a pass that executes nothing reports the last one again.
+void report_step_result() {
+    const uint32_t address = cpu_state.pc - 4u;
+    if (loop_state.last_step_result == step_not_carried_out) {
+        std::snprintf(message_buffer, message_buffer_size,
+                      "You've reached to an unknown opcode %s at PC %08X, Press any key to exit",
+                      mnemonic_buffer, address);
+        show_stop_message();
+        run_flag = 0;
+    } else if (loop_state.last_step_result == step_breakpoint) {
+        std::snprintf(message_buffer, message_buffer_size,
+                      "Breakpoint encountered at PC: %08X, Press any key to continue", address);
+        show_stop_message();
+    }
+}
+
+// Key poll and command; r, b, f, t and h redraw and go back to the key poll.
+command_code next_command() {
+    for (;;) {
+        poll_keys();
+        if (loop_state.first_pass_done != 1 || loop_state.step_mode != 1) return cmd_none;
+        command_code code = read_command();
+        if (code == cmd_redraw)
+            redraw_after_command(true);
+        else if (code == cmd_help)
+            redraw_after_command(false);
+        else
+            return code;
+    }
+}
+
+} // namespace
+
+void debugger_loop() {
+    for (;;) {
+        // Go mode never waits for a key, so an interrupt is looked for on every pass.
+        check_pending_signal();
+        if (run_flag != 1) return;
+        command_code code = next_command();
+        if (code == cmd_quit) continue;
+        if (code == cmd_step || code == cmd_go) {
+            loop_state.step_mode = code == cmd_step ? 1 : 0;
+            loop_state.execute_armed = 1;
+        }
+        drawing_pass();
+        execute_stage();
+        report_step_result();
+    }
+}
+
+void reset_frontend_state() {
+    loop_state = {1, 1, 0, 0};
+    echo_column = 0;
+    instruction_line[0] = '\0';
+}

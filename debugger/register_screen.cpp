@@ -1,0 +1,126 @@
+#include "debugger/register_screen.h"
+
+#include <allegro.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "debugger/drawing.h"
+#include "disasm/register_names.h"
+#include "machine/cpu_state.h"
+#include "machine/memory_map.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+// The drawing position while the register blocks are laid out, row by row.
+struct screen_cursor {
+    int x;
+    int y;
+    int column;
+};
+
+// The two layouts differ only in these values.
+struct register_layout {
+    int wide_per_row; // general and floating-point entries per row
+    double wide_step; // their column step
+    int cop0_per_row;
+    int cop0_step;
+    int fpr_gap; // added to y after the coprocessor-0 block
+    const char* lo_format;
+    const char* hi_format;
+    int hi_offset; // x of HI relative to LO
+    const char* fpr_format;
+};
+
+constexpr register_layout layout_640 = {6,   107.0,      4, 160, 10, "Mult-LO: %016llX", "Mult-HI: %016llX",
+                                        214, "%2s %08X "};
+// 114.5 truncated on every step, so the columns are in fact 114 apart.
+constexpr register_layout layout_800 = {7,   114.5,       5, 162, 20, "LO: %016llX", "HI: %016llX",
+                                        179, "%2s: %08X "};
+
+const register_layout& current_layout() {
+    return screen_width == 800 ? layout_800 : layout_640;
+}
+
+void draw_entry(const screen_cursor& at) {
+    draw_text(message_buffer, at.x, at.y, registers_colour);
+}
+
+void advance(screen_cursor& at, int per_row, double step) {
+    if (++at.column == per_row) {
+        at.column = 0;
+        at.y += 10;
+        at.x = screen_left;
+    } else {
+        at.x = static_cast<int>(at.x + step);
+    }
+}
+
+void new_block(screen_cursor& at, int gap) {
+    at.column = 0;
+    at.y += gap;
+    at.x = screen_left;
+}
+
+void draw_separator(int y) {
+    line(screen, screen_left, y, SCREEN_W - screen_left, y, colour_green);
+}
+
+} // namespace
+
+void draw_register_screen() {
+    const register_layout& layout = current_layout();
+    screen_cursor at = {screen_left, screen_top, 0};
+
+    for (unsigned i = 0; i < 32; ++i) {
+        std::snprintf(message_buffer, message_buffer_size, "%2s: %08X ", gpr_names[i],
+                      low_half(cpu_state.gpr[i]));
+        draw_entry(at);
+        advance(at, layout.wide_per_row, layout.wide_step);
+    }
+    // LO and HI fill the rest of the last general-register row.
+    std::snprintf(message_buffer, message_buffer_size, layout.lo_format,
+                  static_cast<unsigned long long>(cpu_state.lo));
+    draw_entry(at);
+    std::snprintf(message_buffer, message_buffer_size, layout.hi_format,
+                  static_cast<unsigned long long>(cpu_state.hi));
+    draw_entry({at.x + layout.hi_offset, at.y, at.column});
+
+    new_block(at, 20);
+    for (unsigned i = 0; i < 32; ++i) {
+        std::snprintf(message_buffer, message_buffer_size, "%2s%08X ", cop0_labels[i],
+                      low_half(cpu_state.cop0[i]));
+        draw_entry(at);
+        advance(at, layout.cop0_per_row, layout.cop0_step);
+    }
+
+    new_block(at, layout.fpr_gap);
+    for (unsigned i = 0; i < 32; ++i) {
+        std::snprintf(message_buffer, message_buffer_size, layout.fpr_format, fpr_names[i],
+                      low_half(cpu_state.fpr[i]));
+        draw_entry(at);
+        advance(at, layout.wide_per_row, layout.wide_step);
+    }
+
+    draw_separator(at.y + 10);
+    draw_code_view(screen_left, at.y + 20);
+}
+
+void draw_code_view(int x, int y) {
+    for (uint32_t row = 0; row < 4; ++row) {
+        const uint32_t row_address = code_view_addr + 16u * row;
+        char characters[17] = {};
+        unsigned character_count = 0;
+        int length = std::snprintf(message_buffer, message_buffer_size, "Code:%08X ", row_address);
+        for (uint32_t i = 0; i < 16; ++i) {
+            uint8_t byte = phys_read_byte(uint32_t{row_address + i});
+            // A zero byte would end the text, so it is left out of the character column.
+            if (byte != 0) characters[character_count++] = static_cast<char>(byte);
+            length += std::snprintf(message_buffer + length, message_buffer_size - length, "%02X ", byte);
+        }
+        std::snprintf(message_buffer + length, message_buffer_size - length, "  %s", characters);
+        draw_text(message_buffer, x, y - 5 + 10 * static_cast<int>(row), colour_grey);
+    }
+    draw_separator(y + 35);
+}
