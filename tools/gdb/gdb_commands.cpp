@@ -236,9 +236,10 @@ void reset_command_state() {
 void reply_stop(reply_buffer& reply, const stop_report& stop) {
     char text[64];
     switch (stop.kind) {
-    // Only a stop at one of gdb's own breakpoints says swbreak: gdb takes a swbreak stop at an
-    // address where it has none for a breakpoint it has just removed, and silently resumes,
-    // so a BREAK in the program must arrive as a plain SIGTRAP.
+    // Only a stop at the very address of one of gdb's breakpoints says swbreak: gdb takes a
+    // swbreak stop where it has none for a breakpoint it has just removed, and silently
+    // resumes, so a BREAK in the program and a breakpoint reached through another segment
+    // (0x04000100 for one set on 0xA4000100) arrive as a plain SIGTRAP.
     case stop_software_break:
         std::snprintf(text, sizeof text, "T%02xswbreak:;", stop.signal);
         break;

@@ -33,9 +33,14 @@ constexpr data_access access_by_opcode[64] = {
     /* 56 */ {},         {}, {}, {},          {},         {}, {}, {},
 };
 
+struct breakpoint {
+    uint32_t address; // as gdb gave it, low 32 bits
+    uint32_t physical;
+};
+
 struct breakpoint_table {
     size_t count;
-    uint32_t physical[breakpoint_capacity];
+    breakpoint entries[breakpoint_capacity];
 };
 
 struct watchpoint {
@@ -62,11 +67,17 @@ uint32_t clamp_length(uint64_t length) {
     return length > physical_mask ? physical_mask + 1 : static_cast<uint32_t>(length);
 }
 
-bool breakpoint_next() {
+// stop_none, or the kind of breakpoint stop when a breakpoint's byte is the next fetch.
+stop_kind breakpoint_next() {
     uint32_t physical = physical_of(cpu_state.pc);
-    for (size_t i = 0; i < breakpoints.count; ++i)
-        if (breakpoints.physical[i] == physical) return true;
-    return false;
+    stop_kind found = stop_none;
+    for (size_t i = 0; i < breakpoints.count; ++i) {
+        const breakpoint& entry = breakpoints.entries[i];
+        if (entry.physical != physical) continue;
+        if (entry.address == cpu_state.pc) return stop_software_break;
+        found = stop_folded_breakpoint;
+    }
+    return found;
 }
 
 bool watch_catches(const watchpoint& watch, access_direction direction) {
@@ -144,21 +155,21 @@ bool whole_instruction(stop_report& report) {
 
 } // namespace
 
-// Inserting what is already there succeeds and adds nothing, so a resent Z packet is harmless.
+// Entries are kept by the address gdb gave, so that two of gdb's breakpoints on one byte through
+// different segments come and go independently. Inserting what is already there succeeds and
+// adds nothing, so a resent Z packet is harmless.
 int insert_breakpoint(uint64_t address) {
-    uint32_t physical = physical_of(address);
     for (size_t i = 0; i < breakpoints.count; ++i)
-        if (breakpoints.physical[i] == physical) return 0;
+        if (breakpoints.entries[i].address == low_half(address)) return 0;
     if (breakpoints.count == breakpoint_capacity) return -1;
-    breakpoints.physical[breakpoints.count++] = physical;
+    breakpoints.entries[breakpoints.count++] = {low_half(address), physical_of(address)};
     return 0;
 }
 
 int remove_breakpoint(uint64_t address) {
-    uint32_t physical = physical_of(address);
     for (size_t i = 0; i < breakpoints.count; ++i) {
-        if (breakpoints.physical[i] != physical) continue;
-        breakpoints.physical[i] = breakpoints.physical[--breakpoints.count];
+        if (breakpoints.entries[i].address != low_half(address)) continue;
+        breakpoints.entries[i] = breakpoints.entries[--breakpoints.count];
         return 0;
     }
     return -1;
@@ -222,7 +233,10 @@ stop_report resume_target(int single_step, interrupt_poll interrupted) {
     // The instruction at the stop is run first, unchecked: the run leaves the breakpoint it sits on.
     for (uint64_t done = 1;; ++done) {
         if (whole_instruction(report)) return report;
-        if (breakpoints.count && breakpoint_next()) return {stop_software_break, signal_trap, watch_write, 0};
+        if (breakpoints.count) {
+            stop_kind kind = breakpoint_next();
+            if (kind != stop_none) return {kind, signal_trap, watch_write, 0};
+        }
         if ((done & interrupt_poll_mask) == 0 && interrupted && interrupted())
             return {stop_interrupted, signal_interrupt, watch_write, 0};
     }

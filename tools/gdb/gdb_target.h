@@ -14,6 +14,7 @@ enum stop_kind {
     stop_none,              // still running (never reported)
     stop_step_done,         // a single step finished
     stop_software_break,    // a breakpoint address is next
+    stop_folded_breakpoint, // a breakpoint's byte is next, reached through another segment
     stop_break_instruction, // a BREAK executed
     stop_watchpoint,        // the next data access hits a watched range
     stop_not_carried_out,   // the interpreter did not carry an instruction out

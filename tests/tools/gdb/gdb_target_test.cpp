@@ -54,112 +54,42 @@ struct run_case {
     uint64_t executed; // passes of the execute stage, as Count shows them
 };
 
+// clang-format off
 const run_case run_cases[] = {
     {"StepRunsOneOrdinaryInstruction",
-     {{boot(0), {addiu(t0, zero, 5), nop()}}},
-     1,
-     {},
-     stop_step_done,
-     5,
-     boot(1),
-     1},
+     {{boot(0), {addiu(t0, zero, 5), nop()}}}, 1, {}, stop_step_done, 5, boot(1), 1},
     {"StepOverATakenJumpRunsItsDelaySlot",
-     {{boot(0), {j(jump_index(subroutine)), addiu(t0, zero, 1)}}},
-     1,
-     {},
-     stop_step_done,
-     5,
-     0x04000100u,
-     2},
+     {{boot(0), {j(jump_index(subroutine)), addiu(t0, zero, 1)}}}, 1, {}, stop_step_done, 5, 0x04000100u, 2},
     {"StepOverAnUntakenBneRunsItsDelaySlot",
-     {{boot(0), {bne(zero, zero, 8), nop(), nop()}}},
-     1,
-     {},
-     stop_step_done,
-     5,
-     boot(2),
-     2},
+     {{boot(0), {bne(zero, zero, 8), nop(), nop()}}}, 1, {}, stop_step_done, 5, boot(2), 2},
     {"StepOverAnUntakenBeqRunsOnlyTheBranch",
-     {{boot(0), {beq(s4, zero, 8), nop(), nop()}}},
-     1,
-     {},
-     stop_step_done,
-     5,
-     boot(1),
-     1},
+     {{boot(0), {beq(s4, zero, 8), nop(), nop()}}}, 1, {}, stop_step_done, 5, boot(1), 1},
     {"ContinueStopsBeforeABreakpointIsFetched",
-     {{boot(0), {nop(), nop(), nop(), break_()}}},
-     0,
-     {boot(2)},
-     stop_software_break,
-     5,
-     boot(2),
-     2},
+     {{boot(0), {nop(), nop(), nop(), break_()}}}, 0, {boot(2)}, stop_software_break, 5, boot(2), 2},
     {"BreakpointMatchesAJumpTargetThatLostItsUpperBits",
-     {{boot(0), {j(jump_index(subroutine)), nop()}}, {subroutine, {nop(), break_()}}},
-     0,
-     {subroutine},
-     stop_software_break,
-     5,
-     0x04000100u,
-     2},
+     {{boot(0), {j(jump_index(subroutine)), nop()}}, {subroutine, {nop(), break_()}}}, 0, {subroutine},
+     stop_folded_breakpoint, 5, 0x04000100u, 2},
     {"BreakpointOnADelaySlotNeverStopsInsideIt",
-     {{boot(0), {j(jump_index(subroutine)), nop()}}, {subroutine, {break_()}}},
-     0,
-     {boot(1)},
-     stop_break_instruction,
-     5,
-     0x04000104u,
-     3},
+     {{boot(0), {j(jump_index(subroutine)), nop()}}, {subroutine, {break_()}}}, 0, {boot(1)},
+     stop_break_instruction, 5, 0x04000104u, 3},
     {"BreakpointInAnotherSegmentOfTheSameByte",
-     {{boot(0), {nop(), nop(), break_()}}},
-     0,
-     {0x84000044u},
-     stop_software_break,
-     5,
-     boot(1),
-     1},
+     {{boot(0), {nop(), nop(), break_()}}}, 0, {0x84000044u}, stop_folded_breakpoint, 5, boot(1), 1},
+    {"BreakpointAtTheVeryAddressOutranksOneThroughAnotherSegment",
+     {{boot(0), {nop(), nop(), break_()}}}, 0, {0x84000044u, boot(1), 0x04000044u},
+     stop_software_break, 5, boot(1), 1},
     {"BreakInstructionStopsWithTrap",
-     {{boot(0), {nop(), break_()}}},
-     0,
-     {},
-     stop_break_instruction,
-     5,
-     boot(2),
-     2},
+     {{boot(0), {nop(), break_()}}}, 0, {}, stop_break_instruction, 5, boot(2), 2},
     {"InstructionNotCarriedOutStopsWithIllegal",
-     {{boot(0), {nop(), syscall()}}},
-     0,
-     {},
-     stop_not_carried_out,
-     4,
-     boot(2),
-     2},
+     {{boot(0), {nop(), syscall()}}}, 0, {}, stop_not_carried_out, 4, boot(2), 2},
     {"StepOntoAnInstructionNotCarriedOutStopsWithIllegal",
-     {{boot(0), {syscall()}}},
-     1,
-     {},
-     stop_not_carried_out,
-     4,
-     boot(1),
-     1},
+     {{boot(0), {syscall()}}}, 1, {}, stop_not_carried_out, 4, boot(1), 1},
     {"UnmappedFetchStopsWithSegfault",
-     {{boot(0), {j(jump_index(0x00800000u)), nop()}}},
-     0,
-     {},
-     stop_refused_access,
-     11,
-     0x00800004u,
-     3},
+     {{boot(0), {j(jump_index(0x00800000u)), nop()}}}, 0, {}, stop_refused_access, 11, 0x00800004u, 3},
     {"RefusedStoreInADelaySlotStopsAfterTheSlot",
-     {{boot(0), {lui(t0, 0xB000), beq(zero, zero, 2), sw(t0, 0, t0), nop(), break_()}}},
-     0,
-     {},
-     stop_refused_access,
-     11,
-     boot(4),
-     3},
+     {{boot(0), {lui(t0, 0xB000), beq(zero, zero, 2), sw(t0, 0, t0), nop(), break_()}}}, 0, {},
+     stop_refused_access, 11, boot(4), 3},
 };
+// clang-format on
 
 class resume_test : public target_test, public ::testing::WithParamInterface<run_case> {};
 
@@ -198,17 +128,24 @@ TEST_F(target_test, ContinueLeavesTheBreakpointItStandsOnAndStopsOnItsNextVisit)
 TEST_F(target_test, SoftwareSingleStepThroughABreakpointAfterTheBranchLandsOnTheTarget) {
     // What gdb does when it steps in software: a breakpoint where the instruction leads, then
     // continue. On a jump the breakpoint is at the target, not the delay slot.
-    load({{boot(0), {addiu(a0, zero, 1), jal(jump_index(subroutine)), addiu(a1, zero, 2)}},
-          {subroutine, {break_()}}});
+    load({{boot(0), {addiu(a0, zero, 1), jal(jump_index(subroutine)), addiu(a1, zero, 2), break_()}},
+          {subroutine, {jr(ra), addiu(a2, zero, 3)}}});
     ASSERT_EQ(insert_breakpoint(boot(1)), 0);
     EXPECT_EQ(resume_target(0, nullptr).kind, stop_software_break);
     EXPECT_EQ(visible_pc(), boot(1));
     ASSERT_EQ(remove_breakpoint(boot(1)), 0);
+    // The JAL's target keeps none of the upper bits that gdb puts on it: the same byte, another
+    // segment.
     ASSERT_EQ(insert_breakpoint(subroutine), 0);
-    EXPECT_EQ(resume_target(0, nullptr).kind, stop_software_break);
+    EXPECT_EQ(resume_target(0, nullptr).kind, stop_folded_breakpoint);
     EXPECT_EQ(visible_pc(), 0x04000100u);
     EXPECT_EQ(cpu_state.gpr[a1], 2u);
     EXPECT_EQ(cpu_state.gpr[ra], boot(3));
+    ASSERT_EQ(remove_breakpoint(subroutine), 0);
+    ASSERT_EQ(insert_breakpoint(boot(3)), 0);
+    EXPECT_EQ(resume_target(0, nullptr).kind, stop_software_break);
+    EXPECT_EQ(visible_pc(), boot(3));
+    EXPECT_EQ(cpu_state.gpr[a2], 3u);
 }
 
 TEST_F(target_test, ResumingAfterARefusedLoadGoesOn) {
@@ -236,14 +173,18 @@ TEST_F(target_test, InterruptStopsAnEndlessLoopOutsideTheDelaySlot) {
     EXPECT_EQ(count_register(), 2 * cpu_state.gpr[t0]);
 }
 
-TEST_F(target_test, BreakpointTableIsIdempotentAndBounded) {
-    EXPECT_EQ(insert_breakpoint(boot(0)), 0);
-    EXPECT_EQ(insert_breakpoint(0x84000040u), 0); // the same physical byte
-    EXPECT_EQ(remove_breakpoint(boot(0)), 0);
-    EXPECT_EQ(remove_breakpoint(boot(0)), -1);
+TEST_F(target_test, BreakpointsAreKeptByTheAddressGdbGaveIdempotentAndBounded) {
+    load({{boot(0), {nop(), nop(), break_()}}});
+    EXPECT_EQ(insert_breakpoint(boot(1)), 0);
+    EXPECT_EQ(insert_breakpoint(boot(1)), 0);
+    EXPECT_EQ(insert_breakpoint(0x84000044u), 0); // the same byte through another segment
+    EXPECT_EQ(remove_breakpoint(boot(1)), 0);
+    EXPECT_EQ(remove_breakpoint(boot(1)), -1) << "a second insert added nothing";
+    EXPECT_EQ(resume_target(0, nullptr).kind, stop_folded_breakpoint) << "the other one is still there";
+    EXPECT_EQ(remove_breakpoint(0xFFFFFFFF84000044ull), 0) << "sign-extended, as a 64-bit gdb sends it";
     for (uint32_t i = 0; i < breakpoint_capacity; ++i)
-        ASSERT_EQ(insert_breakpoint(4 * i), 0);
-    EXPECT_EQ(insert_breakpoint(0x1000), -1);
+        ASSERT_EQ(insert_breakpoint(0x80000000u + 4 * i), 0);
+    EXPECT_EQ(insert_breakpoint(0x80001000u), -1);
     EXPECT_EQ(insert_watchpoint(watch_write, 0x80001000u, 0), -1);
 }
 
