@@ -49,6 +49,7 @@ bool in_cartridge(uint32_t physical) { return physical >= cartridge_base && phys
 } // namespace
 
 uint8_t* find_block_byte(uint32_t physical) {
+    if (uint8_t* byte = find_memory_byte(physical)) return byte;
     for (const block_range& block : block_table) {
         uint32_t offset = physical - block.first;
         if (physical >= block.first && offset < block.size)
@@ -57,7 +58,7 @@ uint8_t* find_block_byte(uint32_t physical) {
     return nullptr;
 }
 
-uint8_t phys_read_byte(uint64_t address) {
+uint8_t phys_read_byte_by_table(uint64_t address) {
     uint32_t physical = physical_address(address);
     if (uint8_t* byte = find_block_byte(physical)) return *byte;
     if (in_cartridge(physical)) {
@@ -70,7 +71,7 @@ uint8_t phys_read_byte(uint64_t address) {
     return 0;
 }
 
-void phys_write_byte(uint64_t address, uint32_t value) {
+void phys_write_byte_by_table(uint64_t address, uint32_t value) {
     uint32_t physical = physical_address(address);
     if (uint8_t* byte = find_block_byte(physical)) {
         *byte = static_cast<uint8_t>(value);

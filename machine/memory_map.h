@@ -39,8 +39,35 @@ constexpr uint32_t physical_address(uint64_t address) { return static_cast<uint3
 constexpr uint32_t cartridge_base = 0x10000000u;
 constexpr uint32_t cartridge_end = 0x1FBFFFFFu;
 
-uint8_t phys_read_byte(uint64_t address);
-void phys_write_byte(uint64_t address, uint32_t value);
+// RDRAM and the two SP memories take nearly every access, so they are tested before the block
+// table. No two blocks overlap, so testing these first cannot change which block serves an
+// address. Returns nullptr for every other address.
+inline uint8_t* find_memory_byte(uint32_t physical) {
+    if (physical < rdram_size) return memory.rdram + physical;
+    uint32_t sp_offset = physical - 0x04000000u;
+    if (sp_offset < sizeof memory.sp_dmem) return memory.sp_dmem + sp_offset;
+    sp_offset -= sizeof memory.sp_dmem;
+    if (sp_offset < sizeof memory.sp_imem) return memory.sp_imem + sp_offset;
+    return nullptr;
+}
+
+// The rest of the map: the register blocks in the table's order, the cartridge, the unmapped
+// addresses. Only the two operations below call these.
+uint8_t phys_read_byte_by_table(uint64_t address);
+void phys_write_byte_by_table(uint64_t address, uint32_t value);
+
+// Inline so the interpreter's fetch, loads and stores reach the common blocks without a call.
+inline uint8_t phys_read_byte(uint64_t address) {
+    if (const uint8_t* byte = find_memory_byte(physical_address(address))) return *byte;
+    return phys_read_byte_by_table(address);
+}
+inline void phys_write_byte(uint64_t address, uint32_t value) {
+    if (uint8_t* byte = find_memory_byte(physical_address(address))) {
+        *byte = static_cast<uint8_t>(value);
+        return;
+    }
+    phys_write_byte_by_table(address, value);
+}
 
 // Side-effect-free access for tools (the gdb stub): the same block lookup, reporting a miss
 // instead of clearing run_flag. Return 0 on success, -1 where the map has no byte (or, for a
