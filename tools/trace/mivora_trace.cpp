@@ -219,10 +219,11 @@ void print_state(uint64_t steps) {
 // Through the memory map like any other read; the run is over, so a cleared run_flag no longer
 // matters, and an unmapped byte simply shows as 00.
 void print_memory(const mem_range& range) {
-    for (uint32_t done = 0; done < range.length; done += bytes_per_mem_line) {
-        uint32_t line_address = range.address + done;
+    // Counted in 64 bits: a length near 4 GB must not wrap the count back to 0.
+    for (uint64_t done = 0; done < range.length; done += bytes_per_mem_line) {
+        uint32_t line_address = static_cast<uint32_t>(range.address + done);
         std::printf("%08X:", static_cast<unsigned>(line_address));
-        uint32_t count = range.length - done < bytes_per_mem_line ? range.length - done : bytes_per_mem_line;
+        uint64_t count = range.length - done < bytes_per_mem_line ? range.length - done : bytes_per_mem_line;
         for (uint32_t k = 0; k < count; ++k)
             std::printf(" %02X", static_cast<unsigned>(phys_read_byte(uint32_t(line_address + k))));
         std::putchar('\n');
