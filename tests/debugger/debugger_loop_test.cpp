@@ -166,6 +166,16 @@ TEST_F(DebuggerLoopTest, RegistersShownAreOneInstructionBehindTheLine) {
     EXPECT_TRUE(shows_text(":", 0, 460, colour_grey));
 }
 
+TEST_F(DebuggerLoopTest, StoppingAGoRunShowsTheNextInstructionOnly) {
+    load_program(counting);
+    type("g{esc}{esc}q");
+    run_flag = 1;
+    debugger_loop();
+    // Go passes draw no line; the stop draws the one for pc, over a screen cleared by the last
+    // go pass, so nothing else is on that row.
+    EXPECT_TRUE(shows_text("A4000050    25080001    ADDIU t0,t0,1", 100, 280, colour_magenta));
+}
+
 TEST_F(DebuggerLoopTest, DelaySlotRunsInItsOwnPassAndWaitsThroughIdlePasses) {
     load_program(branch_first);
     type("rs{esc}q");
