@@ -1,6 +1,6 @@
 // Throughput of the shared execute stage: instructions per second on a loop in sp_dmem, every
-// fetch, load and store going byte by byte through the memory map. The real console's CPU runs
-// at 93.75 MHz; the interpreter should beat that.
+// fetch, load and store going byte by byte through the memory map. The figure to compare with is
+// the real console's CPU, 93.75 MHz.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -162,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(, MivoraTraceStops, ::testing::Values(
               "break at A4000040\nbreak at A4000044\nstop: unknown opcode SYSCALL at A4000048\n", "3"},
     stop_case{"stop_at_break", {nop(), break_(), syscall()}, {"--stop-at-break"},
               "A4000044  0000000D  BREAK 0\nbreak at A4000044\nstop: break at A4000044\n", "2"},
+    // pc already holds the continuation when the slot runs, so the message names the target - 4.
+    stop_case{"break_in_a_delay_slot_names_the_target_minus_4", {j(jump_index(0x04000080)), break_()},
+              {"--quiet", "--stop-at-break"}, "break at 0400007C\nstop: break at 0400007C\n", "2"},
     stop_case{"break_then_refused_fetch_stops_at_next_pass", break_with_refused_fetch, {"--quiet"},
               "break at A3FFFFFF\nstop: unmapped access\n", "9"},
     stop_case{"stop_at_break_wins_over_refused_fetch", break_with_refused_fetch, {"--quiet", "--stop-at-break"},
