@@ -1,0 +1,46 @@
+// The disassembler on any word: a text of at most 20 printable characters, the interpreter's
+// own copy of the fields untouched, and a name for any register number.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "disasm/disassembler.h"
+#include "disasm/register_names.h"
+#include "machine/decode.h"
+
+namespace {
+
+constexpr size_t longest_disassembly = 20;
+constexpr size_t longest_register_name = 8; // "EntryLo0", "CacheErr", "ErrorEPC"
+
+[[noreturn]] void fail(const char* what, uint32_t word, const char* text) {
+    std::fprintf(stderr, "%s: %08X gives \"%s\"\n", what, word, text ? text : "(null)");
+    std::abort();
+}
+
+void check_text(const char* what, uint32_t word, const char* text, size_t limit) {
+    if (!text) fail(what, word, text);
+    size_t length = strnlen(text, limit + 1);
+    if (length > limit) fail(what, word, text);
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] < 0x20 || text[i] > 0x7E) fail(what, word, text);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    for (size_t at = 0; at + 4 <= size; at += 4) {
+        uint32_t word = (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
+                        (uint32_t{data[at + 2]} << 8) | data[at + 3];
+        split_instruction(~word, decoded_instr);
+        instruction_fields interpreter_copy = decoded_instr;
+        split_instruction(word, disasm_instr);
+        check_text("disassembly", word, disassemble_instruction(), longest_disassembly);
+        if (std::memcmp(&interpreter_copy, &decoded_instr, sizeof decoded_instr) != 0)
+            fail("disassembly changed the interpreter's fields", word, "");
+        check_text("gpr_name", word, gpr_name(word), longest_register_name);
+        check_text("cop0_name", word, cop0_name(word), longest_register_name);
+    }
+    return 0;
+}

@@ -1,0 +1,70 @@
+#include "fuzz_machine.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "machine/cpu_state.h"
+#include "machine/decode.h"
+#include "machine/memory_map.h"
+
+namespace {
+int image_descriptor = -1;
+char image_name[64];
+} // namespace
+
+void clear_machine() {
+    clear_memory();
+    clear_cpu_state();
+    std::memset(&decoded_instr, 0, sizeof decoded_instr);
+    std::memset(mnemonic_buffer, 0, sizeof mnemonic_buffer);
+}
+
+// A memory file: no disk traffic per input, and fopen of /proc/self/fd/N opens it afresh.
+const char* write_image(const uint8_t* bytes, size_t size) {
+    if (image_descriptor < 0) {
+        image_descriptor = memfd_create("fuzz-image", 0);
+        if (image_descriptor < 0) fuzz_failure("memfd_create failed");
+        std::snprintf(image_name, sizeof image_name, "/proc/self/fd/%d", image_descriptor);
+    }
+    if (ftruncate(image_descriptor, 0) != 0) fuzz_failure("ftruncate failed");
+    size_t written = 0;
+    while (written < size) {
+        ssize_t n = pwrite(image_descriptor, bytes + written, size - written, static_cast<off_t>(written));
+        if (n <= 0) fuzz_failure("pwrite failed");
+        written += static_cast<size_t>(n);
+    }
+    return image_name;
+}
+
+void fuzz_failure(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+    std::abort();
+}
+
+uint8_t take_byte(fuzz_input& input) {
+    return input.at < input.size ? input.data[input.at++] : 0;
+}
+
+uint32_t take_u32(fuzz_input& input) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | take_byte(input);
+    return value;
+}
+
+uint64_t take_u64(fuzz_input& input) {
+    uint64_t high = take_u32(input);
+    return (high << 32) | take_u32(input);
+}
+
+size_t bytes_left(const fuzz_input& input) {
+    return input.at < input.size ? input.size - input.at : 0;
+}

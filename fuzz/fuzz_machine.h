@@ -1,0 +1,25 @@
+// What the machine fuzzers share: a clean machine per input, images held in memory files, and a
+// reader that turns the fuzzer's bytes into values (zeros once the bytes run out).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Program-start values for the whole machine (the open image is left alone).
+void clear_machine();
+
+// Writes the bytes as the one image file of this process and returns a name that fopen accepts.
+// The next call replaces the contents.
+const char* write_image(const uint8_t* bytes, size_t size);
+
+[[noreturn]] void fuzz_failure(const char* format, ...);
+
+struct fuzz_input {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+uint8_t take_byte(fuzz_input& input);
+uint32_t take_u32(fuzz_input& input); // big-endian
+uint64_t take_u64(fuzz_input& input);
+size_t bytes_left(const fuzz_input& input);
