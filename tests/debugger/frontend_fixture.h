@@ -17,10 +17,10 @@ void open_frontend_screen();
 bool use_screen(int width, int height);
 
 // A key script in a short notation: each character is one key typed while the program waits;
-// {esc}, {f6}, {f6held} (F6 that stays down) and {up} (no character) name keys; a prefix +
+// {esc}, {f6}, {f6held} (F6 that stays down) and {up} (no character) name keys. A prefix +
 // types the key in the same burst as the one before it, ! types it while the program draws and
-// executes (waiting at the loop's next key poll), @ offers it only to a wait for a key (a message's key
-// wait).
+// executes (waiting at the loop's next key poll), @ offers it only to a wait for a key (a
+// message's key wait).
 std::vector<scripted_key> key_script(const std::string& notation);
 
 // Big-endian words at 0xA4000040 onward, where the loop starts after reset.
