@@ -67,6 +67,7 @@ constexpr instruction_case abs_format_table[32] = {
 };
 // clang-format on
 
+constexpr uint32_t special_op = 0;
 constexpr uint32_t cop1_abs_funct = 5;
 
 // A fixed-size copy: every name in the tables is padded to the buffer's size.
@@ -100,6 +101,10 @@ void record_name(const char* name) {
 int execute_instruction() {
     // Before the instruction, not after: a result written to r0 stays visible until the next step.
     cpu_state.gpr[0] = 0;
-    split_instruction(decoded_instr.word, decoded_instr);
-    return run_case(primary_table[decoded_instr.op]);
+    uint32_t word = decoded_instr.word;
+    split_instruction(word, decoded_instr);
+    // SPECIAL words are most of any program: their table is taken here at once, from the word
+    // itself, rather than through the primary cell's second call. Both reach the same case.
+    if (word >> 26 == special_op) return run_case(special_table[word & 0x3F]);
+    return run_case(primary_table[word >> 26]);
 }
