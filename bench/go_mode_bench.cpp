@@ -1,8 +1,9 @@
 // Go mode redraws the whole screen for every instruction, so its speed is set by drawing. This
 // measures passes of the real debugger_loop in go mode against a bare Allegro loop that clears
-// the screen and draws as many texts of the same lengths, and lines, per pass: the difference is
-// the program's own work (the interpreter, formatting, memory reads of the code view). Both run
-// at 640 x 480 on the display in DISPLAY (scripts/bench starts Xvfb).
+// the screen and draws the same texts and lines per pass: the difference is the program's own
+// work (the interpreter, formatting, memory reads of the code view). Both run at 640 x 480 on the
+// display in DISPLAY (scripts/bench starts Xvfb); each is the median of three runs, since the X
+// server shares the machine.
 #include <benchmark/benchmark.h>
 
 #include <allegro.h>
@@ -12,6 +13,7 @@
 
 #include "debugger/debugger_loop.h"
 #include "debugger/key_source.h"
+#include "disasm/register_names.h"
 #include "machine/cpu_state.h"
 #include "machine/memory_map.h"
 #include "shell/shell_state.h"
@@ -99,35 +101,40 @@ struct bare_text {
     int x, y, colour;
 };
 
-// What one go-mode pass draws at 640 x 480: 32 general-register entries of 13 characters, the
-// two multiply/divide entries of 25, 32 coprocessor-0 entries of 19, 32 floating-point entries
-// of 13, four code-view rows of 64 characters plus one per non-zero byte, the message line.
+// What one go-mode pass draws at 640 x 480, text for text: the same formats at the same places,
+// with the values of a machine just after reset (the loop changes only t0 and Count), so the
+// glyphs drawn are the same too.
 std::vector<bare_text> pass_texts() {
     std::vector<bare_text> texts;
-    auto add = [&](int length, int x, int y, int colour) {
-        bare_text t = {};
-        for (int i = 0; i < length; ++i)
-            t.text[i] = "0123456789ABCDEF: "[i % 18];
-        t.x = x;
-        t.y = y;
-        t.colour = colour;
-        texts.push_back(t);
+    auto add = [&](int x, int y, int colour) -> char* {
+        texts.push_back({{}, x, y, colour});
+        return texts.back().text;
     };
+    const size_t size = sizeof bare_text{}.text;
     for (int i = 0; i < 32; ++i)
-        add(13, 5 + 107 * (i % 6), 5 + 10 * (i / 6), 2);
-    add(25, 219, 55, 2);
-    add(25, 433, 55, 2);
+        std::snprintf(add(5 + 107 * (i % 6), 5 + 10 * (i / 6), 2), size, "%2s: %08X ", gpr_names[i],
+                      low_half(cpu_state.gpr[i]));
+    std::snprintf(add(219, 55, 2), size, "Mult-LO: %016llX", static_cast<unsigned long long>(cpu_state.lo));
+    std::snprintf(add(433, 55, 2), size, "Mult-HI: %016llX", static_cast<unsigned long long>(cpu_state.hi));
     for (int i = 0; i < 32; ++i)
-        add(19, 5 + 160 * (i % 4), 75 + 10 * (i / 4), 2);
+        std::snprintf(add(5 + 160 * (i % 4), 75 + 10 * (i / 4), 2), size, "%2s%08X ", cop0_labels[i],
+                      low_half(cpu_state.cop0[i]));
     for (int i = 0; i < 32; ++i)
-        add(13, 5 + 107 * (i % 6), 165 + 10 * (i / 6), 2);
+        std::snprintf(add(5 + 107 * (i % 6), 165 + 10 * (i / 6), 2), size, "%2s %08X ", fpr_names[i],
+                      low_half(cpu_state.fpr[i]));
     for (int row = 0; row < 4; ++row) {
-        int characters = 0;
-        for (int i = 0; i < 16; ++i)
-            characters += memory.sp_dmem[0x40 + 16 * row + i] != 0;
-        add(64 + characters, 5, 230 + 10 * row, 8);
+        char* line = add(5, 230 + 10 * row, 8);
+        int length = std::snprintf(line, size, "Code:%08X ", 0xA4000040u + 16 * row);
+        char characters[17] = {};
+        int count = 0;
+        for (int i = 0; i < 16; ++i) {
+            uint8_t byte = memory.sp_dmem[0x40 + 16 * row + i];
+            if (byte != 0) characters[count++] = static_cast<char>(byte);
+            length += std::snprintf(line + length, size - length, "%02X ", byte);
+        }
+        std::snprintf(line + length, size - length, "  %s", characters);
     }
-    add(28, 0, 471, 9);
+    std::snprintf(add(0, 471, 9), size, "Enter a command (H for help)");
     return texts;
 }
 
@@ -156,11 +163,15 @@ BENCHMARK(go_mode_passes)
     ->Name("go_mode/debugger_loop")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->MinTime(2.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(bare_allegro_passes)
     ->Name("go_mode/bare_allegro_loop")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->MinTime(2.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
