@@ -14,7 +14,10 @@ namespace {
 
 using namespace mips;
 
-constexpr uint32_t boot = 0xA4000040;
+// For INSTANTIATE_TEST_SUITE_P: a case's name as its test's name.
+struct case_name {
+    template <class Info> std::string operator()(const Info& info) const { return info.param.name; }
+};
 
 process_result run_trace(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), MIVORA_TRACE);
@@ -170,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(, MivoraTraceStops, ::testing::Values(
     stop_case{"stop_at_break_wins_over_refused_fetch", break_with_refused_fetch, {"--quiet", "--stop-at-break"},
               "break at A3FFFFFF\nstop: break at A3FFFFFF\n", "9"},
     stop_case{"unknown_opcode_wins_over_refused_fetch", unknown_with_refused_fetch, {"--quiet"},
-              "stop: unknown opcode Unknown at A4001FFE\n", "7"}));
+              "stop: unknown opcode Unknown at A4001FFE\n", "7"}),
+    case_name{});
 // clang-format on
 
 TEST(MivoraTraceState, EveryRegisterInOrderAfterTheStop) {
@@ -289,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(, MivoraTraceBadArguments, ::testing::Values(
     bad_arguments_case{"mem_address_past_32_bits", {"--mem", "1A4000040:4", "ROM"},
                        "mivora-trace: not ADDR:LEN: 1A4000040:4"},
     bad_arguments_case{"mem_length_past_32_bits", {"--mem", "0:4294967296", "ROM"},
-                       "mivora-trace: not ADDR:LEN: 0:4294967296"}));
+                       "mivora-trace: not ADDR:LEN: 0:4294967296"}),
+    case_name{});
 // clang-format on
 
 TEST(MivoraTraceImages, UnreadableOrBadImageExitsOne) {
