@@ -1,4 +1,5 @@
 // mivora-gdb: serves one gdb client over TCP on the same machine core as the debugger.
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,12 @@ bool parse_port(const char* text, unsigned* port) {
     return true;
 }
 
+// Checked with the other arguments, so a bad address is a bad argument whatever the image.
+bool ipv4_address(const char* text) {
+    in_addr parsed;
+    return inet_pton(AF_INET, text, &parsed) == 1;
+}
+
 // Returns -1 when the options are good, otherwise the exit status.
 int parse_options(int argc, char** argv, options& chosen) {
     for (int i = 1; i < argc; ++i) {
@@ -64,6 +71,7 @@ int parse_options(int argc, char** argv, options& chosen) {
             if (i + 1 >= argc) return bad_arguments("missing value for ", arg);
             const char* value = argv[++i];
             if (arg[2] == 'p' && !parse_port(value, &chosen.port)) return bad_arguments("bad port: ", value);
+            if (arg[2] == 'l' && !ipv4_address(value)) return bad_arguments("bad listen address: ", value);
             if (arg[2] == 'l') chosen.address = value;
             continue;
         }
@@ -99,7 +107,6 @@ int main(int argc, char** argv) {
     unsigned port = 0;
     int listener = open_listener(chosen.address, chosen.port, &port);
     if (listener < 0) {
-        if (errno == EINVAL) return bad_arguments("bad listen address: ", chosen.address);
         std::fprintf(stderr, "mivora-gdb: cannot listen on %s:%u: %s\n", chosen.address, chosen.port,
                      std::strerror(errno));
         close_rom_image();
