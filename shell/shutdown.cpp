@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "machine/memory_map.h"
 #include "shell/console_key.h"
@@ -25,19 +26,40 @@ void release_library() {
 
 // An interrupt only records itself: the key waits and the loop's passes see it and leave
 // through shutdown_program, outside the handler, where releasing the library is safe.
-void handle_interrupt(int) { pending_interrupt = 1; }
+void handle_interrupt(int) {
+    pending_interrupt = 1;
+}
+
+// The fault being handled, so that the watchdog below can end the process by it.
+volatile sig_atomic_t failing_signal = 0;
+
+// Dies by the fault's own signal with its default action, from inside any handler.
+void die_by(int signal_number) {
+    std::signal(signal_number, SIG_DFL);
+    sigset_t only_this;
+    sigemptyset(&only_this);
+    sigaddset(&only_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &only_this, nullptr);
+    std::raise(signal_number);
+}
+
+// Releasing the library from a handler can wait forever on a lock that the interrupted drawing
+// holds (a fault sent during go mode does exactly that), so the attempt gets one second.
+void give_up_releasing(int) {
+    die_by(failing_signal);
+}
 
 // A fault means the program itself has failed: give the screen and keyboard back if we can,
 // then die of the same signal so the shell sees a crash, not a clean exit.
 void handle_fault(int signal_number) {
-    static volatile sig_atomic_t already_failing = 0;
-    if (!already_failing) {
-        already_failing = 1;
+    if (!failing_signal) {
+        failing_signal = signal_number;
+        std::signal(SIGALRM, give_up_releasing);
+        alarm(1);
         release_library();
         restore_console();
     }
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    die_by(signal_number);
 }
 
 void install(int signal_number, void (*handler)(int)) {

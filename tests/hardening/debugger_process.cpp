@@ -1,0 +1,102 @@
+#include "debugger_process.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+debugger_process::debugger_process(const x_server& server, const std::vector<std::string>& argv,
+                                   const std::vector<std::string>& prefix)
+    : out_path_(x_session_detail::temp_path()), err_path_(x_session_detail::temp_path()) {
+    std::vector<std::string> command = prefix;
+    command.insert(command.end(), argv.begin(), argv.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+        // A fault test ends the program by its signal; no core file for it.
+        struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        int in_fd = open("/dev/null", O_RDONLY);
+        int out_fd = open(out_path_.c_str(), O_WRONLY | O_TRUNC);
+        int err_fd = open(err_path_.c_str(), O_WRONLY | O_TRUNC);
+        dup2(in_fd, STDIN_FILENO);
+        dup2(out_fd, STDOUT_FILENO);
+        dup2(err_fd, STDERR_FILENO);
+        setenv("DISPLAY", server.display().c_str(), 1);
+        std::vector<char*> args;
+        for (const std::string& arg : command)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+}
+
+debugger_process::~debugger_process() {
+    if (running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::remove(out_path_.c_str());
+    std::remove(err_path_.c_str());
+}
+
+bool debugger_process::running() {
+    if (pid_ <= 0 || finished_) return false;
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        finished_ = true;
+        if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) end_signal_ = WTERMSIG(status);
+    }
+    return !finished_;
+}
+
+bool debugger_process::wait_for_exit(long milliseconds) {
+    for (long waited = 0; running() && waited < milliseconds; waited += 20)
+        x_session_detail::pause_milliseconds(20);
+    return !running();
+}
+
+void debugger_process::send_signal(int signal_number) const {
+    if (pid_ > 0 && !finished_) kill(pid_, signal_number);
+}
+
+std::string debugger_process::out() const {
+    return x_session_detail::read_file(out_path_);
+}
+
+std::string debugger_process::err() const {
+    return x_session_detail::read_file(err_path_);
+}
+
+std::string wait_for_screen(const x_server& server, const std::vector<screen_text>& texts,
+                            long milliseconds) {
+    std::string problem = "no screenshot";
+    for (long waited = 0; waited <= milliseconds; waited += 100) {
+        screenshot shot;
+        if (shot.take(server)) {
+            problem.clear();
+            for (const screen_text& t : texts) {
+                bool matches = screenshot_text_mismatch(shot, t.text, t.x, t.y, t.colour).empty();
+                if (matches != t.shown) {
+                    problem = "\"" + t.text + "\" is " + (t.shown ? "not shown" : "still shown");
+                    break;
+                }
+            }
+            if (problem.empty()) return problem;
+        }
+        x_session_detail::pause_milliseconds(100);
+    }
+    return problem;
+}
+
+bool escape_until_exit(const x_server& server, debugger_process& program, long milliseconds) {
+    for (long waited = 0; program.running() && waited < milliseconds; waited += 100) {
+        server.type_key("Escape");
+        program.wait_for_exit(100);
+    }
+    return !program.running();
+}
