@@ -305,7 +305,8 @@ handler_outcome handle_packet(const uint8_t* packet, size_t length, reply_buffer
         change_point(in, 0, reply);
         break;
     case 'H':
-        reply_text(reply, "OK"); // one thread: every thread id names it
+    case 'T':
+        reply_text(reply, "OK"); // one thread: every thread id names it, and it is alive
         break;
     case 'q':
         query({packet, packet + length}, reply);

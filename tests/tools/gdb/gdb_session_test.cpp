@@ -318,10 +318,11 @@ TEST_P(gdb_signals, ContinueEndsWithTheSignal) {
 INSTANTIATE_TEST_SUITE_P(GdbSession, gdb_signals, ::testing::ValuesIn(signal_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GdbSession, KillAtTheEndOfABatchEndsTheStub) {
+TEST(GdbSession, TheOneThreadStaysAliveAndKillEndsTheStub) {
     REQUIRE_GDB();
-    session s = run_gdb(session_image(), {"stepi", "kill"});
+    session s = run_gdb(session_image(), {"stepi", "thread 1", "kill"});
     EXPECT_EQ(s.gdb_exit, 0) << s.text;
+    expect_contains(s, "[Switching to thread 1 (Thread 1)]");
     EXPECT_EQ(s.stub_exit, 0);
 }
 
