@@ -130,35 +130,53 @@ double time_one_continue(benchmark::State& state) {
     return seconds;
 }
 
+#ifdef MIVORA_TRACE_BINARY
+// The whole run, start-up included: a few milliseconds against the loop's tenths of a second.
+// Returns -1 when the tracer failed.
+double time_one_trace() {
+    // A step limit above the loop's length, so that the tracer too runs it to the end.
+    const char* args[] = {MIVORA_TRACE_BINARY,  "--quiet", "--steps", "100000000",
+                          image_path().c_str(), nullptr};
+    auto begin = std::chrono::steady_clock::now();
+    pid_t trace = start(MIVORA_TRACE_BINARY, args, nullptr);
+    int status = 0;
+    if (trace < 0 || waitpid(trace, &status, 0) != trace || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+#endif
+
+// With the tracer built, every continue is paired with a tracer run just before it, so that the
+// speed ratio (the counter vs_trace, 1.0 = as fast) holds even while the machine's load drifts.
 void gdb_continue(benchmark::State& state) {
     signal(SIGPIPE, SIG_IGN);
     if (image_path().empty()) return state.SkipWithError("cannot write the image");
+    double continue_total = 0, trace_total = 0;
     for (auto _ : state) {
+#ifdef MIVORA_TRACE_BINARY
+        double trace_seconds = time_one_trace();
+        if (trace_seconds < 0) return state.SkipWithError("mivora-trace failed");
+        trace_total += trace_seconds;
+#endif
         double seconds = time_one_continue(state);
         if (seconds < 0) return state.SkipWithError("the stub did not answer");
+        continue_total += seconds;
         state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * loop_passes);
+    if (trace_total > 0)
+        state.counters["vs_trace"] = (trace_total / (loop_passes + 1)) / (continue_total / loop_passes);
     state.SetLabel("items = passes");
 }
 BENCHMARK(gdb_continue)->Name("gdb/continue")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #ifdef MIVORA_TRACE_BINARY
-// The whole run, start-up included: a few milliseconds against the loop's tenths of a second.
 void trace_quiet(benchmark::State& state) {
     if (image_path().empty()) return state.SkipWithError("cannot write the image");
-    // A step limit above the loop's length, so that the tracer too runs it to the end.
-    const char* args[] = {MIVORA_TRACE_BINARY,  "--quiet", "--steps", "100000000",
-                          image_path().c_str(), nullptr};
     for (auto _ : state) {
-        auto begin = std::chrono::steady_clock::now();
-        pid_t trace = start(MIVORA_TRACE_BINARY, args, nullptr);
-        int status = 0;
-        if (trace < 0 || waitpid(trace, &status, 0) != trace || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0)
-            return state.SkipWithError("mivora-trace failed");
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        double seconds = time_one_trace();
+        if (seconds < 0) return state.SkipWithError("mivora-trace failed");
+        state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * (loop_passes + 1));
     state.SetLabel("items = passes");
