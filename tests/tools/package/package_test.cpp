@@ -99,6 +99,17 @@ TEST(DebianPackage, EveryProgramHasItsManPage) {
             run_process({on_path("sh"), "-c", "zcat \"$0\" | groff -man -Tutf8 -ww -z", page.string()});
         EXPECT_EQ(render.err, "");
         EXPECT_EQ(render.exit_status, 0);
+
+        // Every option the usage names is documented in the page (roff spells - as \-).
+        std::string source = run_process({on_path("zcat"), page.string()}).out;
+        for (size_t at = 0; (at = source.find("\\-", at)) != std::string::npos;)
+            source.replace(at, 2, "-");
+        std::string usage = run_process({(package().root / "usr/bin" / program).string(), "--help"}).out;
+        for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 2)) {
+            size_t end = usage.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+            std::string option = usage.substr(at, end - at);
+            EXPECT_NE(source.find(option), std::string::npos) << option << " is not in the man page";
+        }
     }
 }
 
