@@ -68,8 +68,10 @@ class x_server {
             std::string screen =
                 std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
             std::string fd = std::to_string(pipe_fds[1]);
+            // -noreset: by default the server resets when its last client leaves (a screenshot,
+            // an xdotool) and drops whoever connects meanwhile, such as the program starting up.
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipe_fds[1]);
