@@ -93,10 +93,13 @@ std::string wait_for_screen(const x_server& server, const std::vector<screen_tex
     return problem;
 }
 
+// A held ESC repeats faster than the loop waits for keys, so a repeat is already waiting when
+// a pass polls: bursts of four stand in for that, one answering the prompt, one at the poll.
 bool escape_until_exit(const x_server& server, debugger_process& program, long milliseconds) {
-    for (long waited = 0; program.running() && waited < milliseconds; waited += 100) {
-        server.type_key("Escape");
-        program.wait_for_exit(100);
+    for (long waited = 0; program.running() && waited < milliseconds; waited += 200) {
+        x_session_detail::run_shell(server.display(),
+                                    "xdotool key --delay 0 Escape Escape Escape Escape >/dev/null 2>&1");
+        program.wait_for_exit(200);
     }
     return !program.running();
 }

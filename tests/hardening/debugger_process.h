@@ -56,5 +56,5 @@ inline const std::string welcome_text = "Welcome to Mivora-N64 Debugger by Tarqu
 inline const screen_text prompt_shown = {":", 0, 460, palette_grey};
 inline const screen_text prompt_message = {"Enter a command (H for help)", 0, 471, palette_light_red};
 
-// Types ESC, as if held, until the program has ended or the time is up.
+// Types ESC, as if held down, until the program has ended or the time is up.
 bool escape_until_exit(const x_server& server, debugger_process& program, long milliseconds = 30000);
