@@ -7,6 +7,7 @@
 #include "disasm/disassembler.h"
 #include "machine/decode.h"
 #include "shell/rom_image.h"
+#include "tools/common/tool_support.h"
 
 namespace {
 
@@ -29,42 +30,21 @@ constexpr uint32_t boot_code_base = 0xA4000000u;
 constexpr uint32_t cartridge_base = 0xB0000000u;
 
 int fail_usage(const char* message, const char* argument) {
-    std::fprintf(stderr, "mivora-disasm: %s%s%s\n", message, argument ? ": " : "", argument ? argument : "");
-    std::fputs(usage_text, stderr);
-    return 2;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool has_hex_prefix(const char* text) {
-    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
-
-// Digits in the given base that fit in 32 bits; nothing else, not even a sign or a blank.
-bool parse_digits(const char* digits, unsigned base, uint32_t* value) {
-    if (*digits == '\0') return false;
-    uint64_t result = 0;
-    for (const char* p = digits; *p; ++p) {
-        int digit = hex_digit(*p);
-        if (digit < 0 || static_cast<unsigned>(digit) >= base) return false;
-        result = result * base + static_cast<unsigned>(digit);
-        if (result > 0xFFFFFFFFu) return false;
-    }
-    *value = static_cast<uint32_t>(result);
-    return true;
+    return usage_error("mivora-disasm", usage_text, message, argument);
 }
 
 bool parse_word(const char* text, uint32_t* value) {
-    return parse_digits(has_hex_prefix(text) ? text + 2 : text, 16, value);
+    uint64_t parsed;
+    if (!parse_hex(text, 0xFFFFFFFFu, &parsed)) return false;
+    *value = static_cast<uint32_t>(parsed);
+    return true;
 }
 
-bool parse_number(const char* text, uint32_t* value) {
-    return has_hex_prefix(text) ? parse_digits(text + 2, 16, value) : parse_digits(text, 10, value);
+bool parse_count(const char* text, uint32_t* value) {
+    uint64_t parsed;
+    if (!parse_number(text, 0xFFFFFFFFu, &parsed)) return false;
+    *value = static_cast<uint32_t>(parsed);
+    return true;
 }
 
 int print_words(int argc, char** argv) {
@@ -96,13 +76,7 @@ bool read_image_word(uint64_t offset, uint32_t* word) {
 }
 
 int list_image(const char* file_name, uint32_t offset, uint32_t count) {
-    if (const char* failure = open_rom_image(file_name)) {
-        // The loader's texts are the debugger's own; only the line end is added here.
-        std::fputs(failure, stderr);
-        if (failure[std::strlen(failure) - 1] != '\n') std::fputc('\n', stderr);
-        close_rom_image();
-        return 1;
-    }
+    if (open_image(file_name) != 0) return 1;
     for (uint64_t n = 0; n < count; ++n) {
         uint64_t at = offset + 4 * n;
         uint32_t word;
@@ -139,7 +113,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argument, "--offset") == 0 || std::strcmp(argument, "--count") == 0) {
             uint32_t* target = argument[2] == 'o' ? &offset : &count;
             if (i + 1 >= argc) return fail_usage("missing number after", argument);
-            if (!parse_number(argv[++i], target)) return fail_usage("not a number", argv[i]);
+            if (!parse_count(argv[++i], target)) return fail_usage("not a number", argv[i]);
             continue;
         }
         if (argument[0] == '-') return fail_usage("unknown option", argument);

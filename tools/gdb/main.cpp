@@ -8,6 +8,7 @@
 #include "machine/cpu_state.h"
 #include "machine/memory_map.h"
 #include "shell/rom_image.h"
+#include "tools/common/tool_support.h"
 #include "tools/gdb/gdb_server.h"
 
 namespace {
@@ -38,13 +39,8 @@ int bad_arguments(const char* message, const char* detail) {
 }
 
 bool parse_port(const char* text, unsigned* port) {
-    if (!*text) return false;
-    unsigned long value = 0;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') return false;
-        value = value * 10 + static_cast<unsigned long>(*c - '0');
-        if (value > 65535) return false;
-    }
+    uint64_t value;
+    if (!parse_digits(text, 10, 65535, &value)) return false;
     *port = static_cast<unsigned>(value);
     return true;
 }
@@ -94,15 +90,7 @@ int main(int argc, char** argv) {
     int status = parse_options(argc, argv, chosen);
     if (status >= 0) return status;
 
-    if (const char* failure = open_rom_image(chosen.rom)) {
-        std::fputs(failure, stderr);
-        if (failure[std::strlen(failure) - 1] != '\n') std::fputc('\n', stderr);
-        close_rom_image();
-        return 1;
-    }
-    reset_cpu();
-    copy_boot_code(nullptr);
-    run_flag = 1;
+    if (load_machine(chosen.rom) != 0) return 1;
 
     unsigned port = 0;
     int listener = open_listener(chosen.address, chosen.port, &port);

@@ -15,6 +15,7 @@
 #include "machine/interpreter.h"
 #include "machine/memory_map.h"
 #include "shell/rom_image.h"
+#include "tools/common/tool_support.h"
 
 namespace {
 
@@ -50,40 +51,7 @@ struct trace_options {
 };
 
 int fail_usage(const char* message, const char* argument) {
-    std::fprintf(stderr, "mivora-trace: %s%s%s\n", message, argument ? ": " : "", argument ? argument : "");
-    std::fputs(usage_text, stderr);
-    return 2;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool has_hex_prefix(const char* text) {
-    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
-
-// Digits in the given base up to limit; nothing else, not even a sign or a blank.
-bool parse_digits(const char* digits, unsigned base, uint64_t limit, uint64_t* value) {
-    if (*digits == '\0') return false;
-    uint64_t result = 0;
-    for (const char* p = digits; *p; ++p) {
-        int digit = hex_digit(*p);
-        if (digit < 0 || static_cast<unsigned>(digit) >= base) return false;
-        if (result > (limit - static_cast<unsigned>(digit)) / base) return false;
-        result = result * base + static_cast<unsigned>(digit);
-    }
-    *value = result;
-    return true;
-}
-
-// Decimal, or hex after 0x.
-bool parse_count(const char* text, uint64_t limit, uint64_t* value) {
-    return has_hex_prefix(text) ? parse_digits(text + 2, 16, limit, value)
-                                : parse_digits(text, 10, limit, value);
+    return usage_error("mivora-trace", usage_text, message, argument);
 }
 
 // ADDR:LEN, the address always hex (0x optional), the length decimal or 0x hex.
@@ -93,10 +61,9 @@ bool parse_mem_range(const char* text, mem_range* range) {
     char address_text[19];
     std::memcpy(address_text, text, static_cast<size_t>(colon - text));
     address_text[colon - text] = '\0';
-    const char* digits = has_hex_prefix(address_text) ? address_text + 2 : address_text;
     uint64_t address;
     uint64_t length;
-    if (!parse_digits(digits, 16, 0xFFFFFFFFu, &address) || !parse_count(colon + 1, 0xFFFFFFFFu, &length))
+    if (!parse_hex(address_text, 0xFFFFFFFFu, &address) || !parse_number(colon + 1, 0xFFFFFFFFu, &length))
         return false;
     range->address = static_cast<uint32_t>(address);
     range->length = static_cast<uint32_t>(length);
@@ -124,7 +91,7 @@ int parse_arguments(int argc, char** argv, trace_options* options) {
             options->stop_at_break = true;
         } else if (std::strcmp(argument, "--steps") == 0) {
             if (i + 1 >= argc) return fail_usage("missing number after", argument);
-            if (!parse_count(argv[++i], UINT64_MAX, &options->step_limit))
+            if (!parse_number(argv[++i], UINT64_MAX, &options->step_limit))
                 return fail_usage("not a step count", argv[i]);
         } else if (std::strcmp(argument, "--mem") == 0) {
             if (i + 1 >= argc) return fail_usage("missing ADDR:LEN after", argument);
@@ -141,21 +108,6 @@ int parse_arguments(int argc, char** argv, trace_options* options) {
     }
     if (!options->file_name) return fail_usage("no ROM image given", nullptr);
     return -1;
-}
-
-// The debugger's start-up without a screen: image, reset, boot code, and the run allowed.
-int load_machine(const char* file_name) {
-    if (const char* failure = open_rom_image(file_name)) {
-        // The loader's texts are the debugger's own; only the line end is added here.
-        std::fputs(failure, stderr);
-        if (failure[std::strlen(failure) - 1] != '\n') std::fputc('\n', stderr);
-        close_rom_image();
-        return 1;
-    }
-    reset_cpu();
-    copy_boot_code(nullptr);
-    run_flag = 1;
-    return 0;
 }
 
 void print_instruction_line(uint32_t address) {

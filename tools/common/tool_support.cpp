@@ -1,0 +1,71 @@
+#include "tools/common/tool_support.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "machine/cpu_state.h"
+#include "machine/memory_map.h"
+#include "shell/rom_image.h"
+
+namespace {
+
+int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool has_hex_prefix(const char* text) {
+    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+bool parse_digits(const char* digits, unsigned base, uint64_t limit, uint64_t* value) {
+    if (*digits == '\0') return false;
+    uint64_t result = 0;
+    for (const char* p = digits; *p; ++p) {
+        int digit = digit_value(*p);
+        if (digit < 0 || static_cast<unsigned>(digit) >= base) return false;
+        // Tested before the multiplication, so no value near the limit can wrap.
+        if (result > (limit - static_cast<unsigned>(digit)) / base) return false;
+        result = result * base + static_cast<unsigned>(digit);
+    }
+    *value = result;
+    return true;
+}
+
+bool parse_hex(const char* text, uint64_t limit, uint64_t* value) {
+    return parse_digits(has_hex_prefix(text) ? text + 2 : text, 16, limit, value);
+}
+
+bool parse_number(const char* text, uint64_t limit, uint64_t* value) {
+    return has_hex_prefix(text) ? parse_digits(text + 2, 16, limit, value)
+                                : parse_digits(text, 10, limit, value);
+}
+
+int usage_error(const char* tool, const char* usage, const char* message, const char* argument) {
+    std::fprintf(stderr, "%s: %s%s%s\n", tool, message, argument ? ": " : "", argument ? argument : "");
+    std::fputs(usage, stderr);
+    return 2;
+}
+
+int open_image(const char* file_name) {
+    if (const char* failure = open_rom_image(file_name)) {
+        // The loader's texts are the debugger's own; only the line end is added here.
+        std::fputs(failure, stderr);
+        if (failure[std::strlen(failure) - 1] != '\n') std::fputc('\n', stderr);
+        close_rom_image();
+        return 1;
+    }
+    return 0;
+}
+
+int load_machine(const char* file_name) {
+    if (open_image(file_name) != 0) return 1;
+    reset_cpu();
+    copy_boot_code(nullptr);
+    run_flag = 1;
+    return 0;
+}
