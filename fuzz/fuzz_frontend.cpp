@@ -2,7 +2,8 @@
 // X display; scripts/fuzz starts Xvfb when there is none). Each input is three bytes a key:
 //   selector  below 128: one of the keys below; from 128 on: the raw scan code selector - 128
 //   character the character code of a raw key (ignored for the table's keys)
-//   flags     bits 0-1 how the key arrives (key_arrival), bit 2 the key stays held
+//   flags     bits 0-1 how the key arrives (key_arrival; waiting for a wait only with bit 3),
+//             bit 2 the key stays held
 // The keys drive debugger_loop over a small boot program from the reset pc; when they run out
 // the typist holds ESC, so every input ends. The loop must return with the run ended, and never
 // leave through shutdown (which would exit the process).
@@ -107,6 +108,9 @@ size_t read_script(const uint8_t* data, size_t size) {
         scripted_key key = key_table[selector % key_table_size];
         if (selector >= 128) key.value = key_value((selector - 128) % KEY_MAX, data[at + 1]);
         key.arrival = flags & 3;
+        // A key offered only to a wait costs the typist's whole patience in polls when the program
+        // polls instead, so it is one key in eight rather than one in four.
+        if (key.arrival == arrives_when_awaited && !(flags & 8)) key.arrival = arrives_while_waiting;
         key.held = (flags >> 2) & 1;
         script[count++] = key;
     }
