@@ -9,7 +9,7 @@
 #include <cstdio>
 
 debugger_process::debugger_process(const x_server& server, const std::vector<std::string>& argv,
-                                   const std::vector<std::string>& prefix)
+                                   const std::vector<std::string>& prefix, int input_fd)
     : out_path_(x_session_detail::temp_path()), err_path_(x_session_detail::temp_path()) {
     std::vector<std::string> command = prefix;
     command.insert(command.end(), argv.begin(), argv.end());
@@ -18,7 +18,7 @@ debugger_process::debugger_process(const x_server& server, const std::vector<std
         // A fault test ends the program by its signal; no core file for it.
         struct rlimit no_core = {0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
-        int in_fd = open("/dev/null", O_RDONLY);
+        int in_fd = input_fd >= 0 ? input_fd : open("/dev/null", O_RDONLY);
         int out_fd = open(out_path_.c_str(), O_WRONLY | O_TRUNC);
         int err_fd = open(err_path_.c_str(), O_WRONLY | O_TRUNC);
         dup2(in_fd, STDIN_FILENO);

@@ -11,9 +11,10 @@
 
 class debugger_process {
   public:
-    // Starts prefix + argv with DISPLAY set to the server's, standard input empty, no core file.
+    // Starts prefix + argv with DISPLAY set to the server's, no core file, and standard input
+    // empty or, when input_fd is given, that descriptor (a terminal, say).
     debugger_process(const x_server& server, const std::vector<std::string>& argv,
-                     const std::vector<std::string>& prefix = {});
+                     const std::vector<std::string>& prefix = {}, int input_fd = -1);
     ~debugger_process();
     debugger_process(const debugger_process&) = delete;
     debugger_process& operator=(const debugger_process&) = delete;

@@ -4,6 +4,10 @@
 // signal releases the screen and keyboard and then ends the process by that same signal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 
@@ -94,5 +98,66 @@ INSTANTIATE_TEST_SUITE_P(
                     SIGFPE,
                     true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The screen-size message waits for its key on the terminal with echo and line editing off;
+// a signal there must give the terminal back as it was.
+struct terminal_case {
+    const char* name;
+    int signal_number;
+    bool ends_by_signal;
+};
+
+void PrintTo(const terminal_case& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class TerminalSignalTest : public ::testing::TestWithParam<terminal_case> {};
+
+constexpr tcflag_t line_modes = ICANON | ECHO;
+
+TEST_P(TerminalSignalTest, LeavesTheTerminalAsItWas) {
+    const terminal_case& test = GetParam();
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    int user_side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(user_side, 0);
+    struct termios before;
+    ASSERT_EQ(tcgetattr(user_side, &before), 0);
+    ASSERT_EQ(before.c_lflag & line_modes, line_modes);
+
+    temp_file rom(image_for(boot_code::nop), false);
+    x_server server(640, 480);
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    debugger_process program(server, {MIVORA_BINARY, rom.path(), "1"}, {}, user_side);
+    struct termios during = before;
+    for (long waited = 0; waited < 20000 && (during.c_lflag & line_modes) != 0 && program.running();
+         waited += 20) {
+        x_session_detail::pause_milliseconds(20);
+        tcgetattr(user_side, &during);
+    }
+    ASSERT_EQ(during.c_lflag & line_modes, 0u) << "the key wait never took the terminal: " << program.out();
+
+    program.send_signal(test.signal_number);
+    ASSERT_TRUE(program.wait_for_exit(20000)) << "still running after the signal";
+    struct termios after;
+    ASSERT_EQ(tcgetattr(user_side, &after), 0);
+    EXPECT_EQ(after.c_lflag & line_modes, line_modes);
+    if (test.ends_by_signal) {
+        EXPECT_EQ(program.end_signal(), test.signal_number);
+    } else {
+        EXPECT_EQ(program.exit_status(), 0);
+    }
+    EXPECT_EQ(program.out(),
+              welcome_text + "Setting screen size to: WIDTH=800 HEIGHT=600\nPress any key to continue...");
+    close(user_side);
+    close(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
+                         ::testing::Values(terminal_case{"interrupt", SIGINT, false},
+                                           terminal_case{"segfault", SIGSEGV, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
