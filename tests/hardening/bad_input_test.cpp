@@ -5,9 +5,9 @@
 // line. In the sanitized tree every run must also be free of findings.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <future>
 #include <regex>
 #include <string>
 #include <vector>
@@ -135,21 +135,32 @@ std::string run_case(const sweep_case& test) {
     return problem;
 }
 
-// The cases run a few at a time: each waits out the three-second entry-address pause.
-void sweep(const std::vector<sweep_case>& cases) {
-    if (std::system("command -v Xvfb xdotool xwd xwdtopnm >/dev/null 2>&1") != 0)
-        GTEST_FAIL() << "needs Xvfb, xdotool, xwd and netpbm (scripts/setup installs them)";
-    constexpr size_t at_once = 6;
-    for (size_t first = 0; first < cases.size(); first += at_once) {
-        std::vector<std::future<std::string>> runs;
-        for (size_t i = first; i < cases.size() && i < first + at_once; ++i)
-            runs.push_back(std::async(std::launch::async, run_case, std::cref(cases[i])));
-        for (size_t i = 0; i < runs.size(); ++i)
-            EXPECT_EQ(runs[i].get(), "") << cases[first + i].name;
+// Each case is a test of its own, so that CTest runs them side by side: every accepted image
+// waits out the three-second entry-address pause.
+class BadInputSweep : public ::testing::TestWithParam<sweep_case> {
+  protected:
+    void SetUp() override {
+        if (std::system("command -v Xvfb xdotool xwd xwdtopnm >/dev/null 2>&1") != 0)
+            GTEST_FAIL() << "needs Xvfb, xdotool, xwd and netpbm (scripts/setup installs them)";
     }
+};
+
+void PrintTo(const sweep_case& test, std::ostream* out) {
+    *out << test.name;
 }
 
-TEST(BadInputSweep, EveryLengthOfTheHeaderUpToSixteenBytes) {
+TEST_P(BadInputSweep, EndsAsSpecified) {
+    EXPECT_EQ(run_case(GetParam()), "");
+}
+
+std::string case_name(const ::testing::TestParamInfo<sweep_case>& info) {
+    std::string name;
+    for (char c : info.param.name)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+std::vector<sweep_case> every_short_length() {
     const std::vector<uint8_t> header = rom_image_fixture::with_header(0x80000400u, 16).bytes;
     std::vector<sweep_case> cases;
     for (size_t length = 0; length <= 16; ++length) {
@@ -158,18 +169,18 @@ TEST(BadInputSweep, EveryLengthOfTheHeaderUpToSixteenBytes) {
         if (length < 2) test.failure = not_a_rom;
         cases.push_back(test);
     }
-    sweep(cases);
+    return cases;
 }
 
-TEST(BadInputSweep, TheEdgesOfTheBootPageInBothByteOrders) {
-    sweep({{"4095 bytes", hostile_image(4095)},
-           {"4096 bytes", hostile_image(4096)},
-           {"4097 bytes", hostile_image(4097)},
-           {"4095 bytes swapped", swapped(hostile_image(4095))},
-           {"17 bytes swapped", swapped(hostile_image(17))}});
+std::vector<sweep_case> edges_of_the_boot_page() {
+    return {{"4095 bytes", hostile_image(4095)},
+            {"4096 bytes", hostile_image(4096)},
+            {"4097 bytes", hostile_image(4097)},
+            {"4095 bytes swapped", swapped(hostile_image(4095))},
+            {"17 bytes swapped", swapped(hostile_image(17))}};
 }
 
-TEST(BadInputSweep, BadMagicsADirectoryAndOddNames) {
+std::vector<sweep_case> bad_magics_a_directory_and_odd_names() {
     const std::vector<uint8_t> valid = rom_image_fixture::with_header(0x80000400u, 4096).bytes;
     auto with_magic = [&](uint8_t first, uint8_t second) {
         std::vector<uint8_t> bytes = valid;
@@ -177,7 +188,7 @@ TEST(BadInputSweep, BadMagicsADirectoryAndOddNames) {
         bytes[1] = second;
         return bytes;
     };
-    sweep({
+    return {
         {"other order", {0x12, 0x40, 0x80, 0x37, 0, 0, 0, 0, 0, 0, 0, 0}, target::file, "rom.z64", not_a_rom},
         {"magic 80 80", with_magic(0x80, 0x80), target::file, "rom.z64", not_a_rom},
         {"magic 37 37", with_magic(0x37, 0x37), target::file, "rom.z64", not_a_rom},
@@ -187,7 +198,12 @@ TEST(BadInputSweep, BadMagicsADirectoryAndOddNames) {
         {"a directory", {}, target::directory, "rom.z64", not_a_rom},
         {"spaces and non-ASCII", valid, target::file, "my r\xC3\xB6m \xE6\x97\xA5\xE6\x9C\xAC.z64"},
         {"missing, spaces and non-ASCII", {}, target::missing, "n\xC3\xA4 me.v64", cannot_open},
-    });
+    };
 }
+
+INSTANTIATE_TEST_SUITE_P(ShortLengths, BadInputSweep, ::testing::ValuesIn(every_short_length()), case_name);
+INSTANTIATE_TEST_SUITE_P(BootPage, BadInputSweep, ::testing::ValuesIn(edges_of_the_boot_page()), case_name);
+INSTANTIATE_TEST_SUITE_P(MagicsAndNames, BadInputSweep,
+                         ::testing::ValuesIn(bad_magics_a_directory_and_odd_names()), case_name);
 
 } // namespace

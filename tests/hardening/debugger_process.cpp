@@ -7,16 +7,29 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 debugger_process::debugger_process(const x_server& server, const std::vector<std::string>& argv,
                                    const std::vector<std::string>& prefix, int input_fd)
     : out_path_(x_session_detail::temp_path()), err_path_(x_session_detail::temp_path()) {
+    // Everything the child needs is made here: after fork it only opens, duplicates and execs.
     std::vector<std::string> command = prefix;
     command.insert(command.end(), argv.begin(), argv.end());
+    std::vector<char*> args;
+    for (std::string& arg : command)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    std::string display = "DISPLAY=" + server.display();
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.push_back(*entry);
+    environment.push_back(display.data());
+    environment.push_back(nullptr);
+    struct rlimit no_core = {0, 0};
+
     pid_ = fork();
     if (pid_ == 0) {
         // A fault test ends the program by its signal; no core file for it.
-        struct rlimit no_core = {0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         int in_fd = input_fd >= 0 ? input_fd : open("/dev/null", O_RDONLY);
         int out_fd = open(out_path_.c_str(), O_WRONLY | O_TRUNC);
@@ -24,12 +37,7 @@ debugger_process::debugger_process(const x_server& server, const std::vector<std
         dup2(in_fd, STDIN_FILENO);
         dup2(out_fd, STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);
-        setenv("DISPLAY", server.display().c_str(), 1);
-        std::vector<char*> args;
-        for (const std::string& arg : command)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
+        execve(args[0], args.data(), environment.data());
         _exit(127);
     }
 }
