@@ -9,8 +9,6 @@
 #include "machine/decode.h"
 #include "machine/interpreter.h"
 
-using instruction_case_fn = int (*)();
-
 // Every case but the six control transfers ends here: pc moves on by exactly one word.
 inline int next_instruction(int result = step_carried_out) {
     cpu_state.pc += 4;

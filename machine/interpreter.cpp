@@ -8,25 +8,22 @@
 
 namespace {
 
-struct instruction_case {
-    char name[mnemonic_buffer_size]; // recorded before the case runs; empty: the case records none
-    instruction_case_fn perform;
-};
-
 int dispatch_special();
 int dispatch_cop0();
 int dispatch_cop1();
 
-constexpr instruction_case unknown = {"Unknown", op_not_carried_out};
-constexpr instruction_case special = {"", dispatch_special};
-constexpr instruction_case cop0 = {"", dispatch_cop0};
-constexpr instruction_case cop1 = {"", dispatch_cop1};
-constexpr instruction_case skipped = {"", op_ignored};
+constexpr dispatch_cell unknown = {"Unknown", op_not_carried_out};
+constexpr dispatch_cell special = {"", dispatch_special};
+constexpr dispatch_cell cop0 = {"", dispatch_cop0};
+constexpr dispatch_cell cop1 = {"", dispatch_cop1};
+constexpr dispatch_cell skipped = {"", op_ignored};
 constexpr instruction_case_fn not_done = op_not_carried_out;
+
+} // namespace
 
 // clang-format off
 // Indexed by op.
-constexpr instruction_case primary_table[64] = {
+constexpr dispatch_cell primary_table[64] = {
     /* 00 */ special,          unknown,                  {"J", op_j},            {"", op_jal},             {"", op_beq},           {"", op_bne},          unknown,   unknown,
     /* 08 */ {"ADDI", op_addi}, {"ADDIU", op_addi},       unknown,                unknown,                  {"", op_andi},          {"ORI", op_ori},       unknown,   {"LUI", op_lui},
     /* 16 */ cop0,             cop1,                     unknown,                unknown,                  unknown,                unknown,               unknown,   unknown,
@@ -38,7 +35,7 @@ constexpr instruction_case primary_table[64] = {
 };
 
 // Indexed by funct of op 0. DADD, DSUB and ADDIU share the computation of ADD, SUB and ADDI.
-constexpr instruction_case special_table[64] = {
+constexpr dispatch_cell special_table[64] = {
     /* 00 */ {"SLL", op_sll},   unknown,                  {"SRL", op_srl},        {"SRA", op_sra},          {"SLLV", op_sllv},      unknown,               {"SRLV", op_srlv},   {"SRAV", op_srav},
     /* 08 */ {"JR", op_jr},     {"JALR", op_jalr},        unknown,                unknown,                  {"SYSCALL", not_done},  {"BREAK", op_breakpoint}, unknown,          {"SYNC", op_ignored},
     /* 16 */ {"MFHI", op_mfhi}, {"MTHI", op_mthi},        {"MFLO", op_mflo},      {"MTLO", op_mtlo},        {"DSLLV", op_dsllv},    unknown,               {"DSRLV", op_dsrlv}, {"DSRAV", op_dsrav},
@@ -49,8 +46,10 @@ constexpr instruction_case special_table[64] = {
     /* 56 */ {"DSLL", op_dsll}, unknown,                  {"DSRL", op_dsrl},      {"DSRA", op_dsra},        {"DSLL32", op_dsll32},  unknown,               {"DSRL32", op_dsrl32}, {"DSRA32", op_dsra32},
 };
 
+namespace {
+
 // Indexed by rs of op 16: only the move to coprocessor 0 is carried out.
-constexpr instruction_case cop0_table[32] = {
+constexpr dispatch_cell cop0_table[32] = {
     /* 00 */ unknown, unknown, unknown, unknown, {"MTC0", op_mtc0}, unknown, unknown, unknown,
     /* 08 */ unknown, unknown, unknown, unknown, unknown,           unknown, unknown, unknown,
     /* 16 */ unknown, unknown, unknown, unknown, unknown,           unknown, unknown, unknown,
@@ -59,7 +58,7 @@ constexpr instruction_case cop0_table[32] = {
 
 // Indexed by rs (the format) of a COP1 word whose funct is 5, ABS. A format other than single
 // or double is passed over without a name.
-constexpr instruction_case abs_format_table[32] = {
+constexpr dispatch_cell abs_format_table[32] = {
     /* 00 */ skipped,            skipped, skipped, skipped, skipped,            skipped, skipped, skipped,
     /* 08 */ skipped,            skipped, skipped, skipped, skipped,            skipped, skipped, skipped,
     /* 16 */ {"ABS.S", op_abs},  skipped, skipped, skipped, {"ABS.D", op_abs},  skipped, skipped, skipped,
@@ -67,14 +66,7 @@ constexpr instruction_case abs_format_table[32] = {
 };
 // clang-format on
 
-constexpr uint32_t special_op = 0;
 constexpr uint32_t cop1_abs_funct = 5;
-
-// A fixed-size copy: every name in the tables is padded to the buffer's size.
-int run_case(const instruction_case& entry) {
-    if (entry.name[0] != '\0') std::memcpy(mnemonic_buffer, entry.name, mnemonic_buffer_size);
-    return entry.perform();
-}
 
 int dispatch_special() {
     return run_case(special_table[decoded_instr.funct]);
@@ -96,15 +88,4 @@ int dispatch_cop1() {
 
 void record_name(const char* name) {
     std::snprintf(mnemonic_buffer, mnemonic_buffer_size, "%s", name);
-}
-
-int execute_instruction() {
-    // Before the instruction, not after: a result written to r0 stays visible until the next step.
-    cpu_state.gpr[0] = 0;
-    uint32_t word = decoded_instr.word;
-    split_instruction(word, decoded_instr);
-    // SPECIAL words are most of any program: their table is taken here at once, from the word
-    // itself, rather than through the primary cell's second call. Both reach the same case.
-    if (word >> 26 == special_op) return run_case(special_table[word & 0x3F]);
-    return run_case(primary_table[word >> 26]);
 }

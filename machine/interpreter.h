@@ -1,9 +1,43 @@
 // The interpreter: one instruction per call on cpu_state and memory.
 #pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "machine/cpu_state.h"
+#include "machine/decode.h"
 
 constexpr int step_carried_out = 0;
 constexpr int step_breakpoint = 1;
 constexpr int step_not_carried_out = -1;
 
-// Carries out the word in decoded_instr and returns its step result (0, 1 or -1).
-int execute_instruction();
+using instruction_case_fn = int (*)();
+
+// One cell of a dispatch table.
+struct dispatch_cell {
+    char name[mnemonic_buffer_size]; // recorded before the case runs; empty: the case records none
+    instruction_case_fn perform;
+};
+
+// Indexed by op and by the funct of op 0; the rows are in interpreter.cpp.
+extern const dispatch_cell primary_table[64];
+extern const dispatch_cell special_table[64];
+
+// A fixed-size copy: every name in the tables is padded to the buffer's size.
+inline int run_case(const dispatch_cell& entry) {
+    if (entry.name[0] != '\0') std::memcpy(mnemonic_buffer, entry.name, mnemonic_buffer_size);
+    return entry.perform();
+}
+
+// Carries out the word in decoded_instr and returns its step result (0, 1 or -1). Inline, so the
+// execute stage hands the word it has just fetched straight on rather than through memory.
+inline int execute_instruction() {
+    // Before the instruction, not after: a result written to r0 stays visible until the next step.
+    cpu_state.gpr[0] = 0;
+    uint32_t word = decoded_instr.word;
+    split_instruction(word, decoded_instr);
+    // SPECIAL words are most of any program: their table is taken here at once, from the word
+    // itself, rather than through the primary cell's second call. Both reach the same case.
+    constexpr uint32_t special_op = 0;
+    if (word >> 26 == special_op) return run_case(special_table[word & 0x3F]);
+    return run_case(primary_table[word >> 26]);
+}
