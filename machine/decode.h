@@ -2,17 +2,20 @@
 #pragma once
 #include <cstdint>
 
+// Plain members rather than bit-fields: the split writes each one with a single store and the
+// cases read each one with a single load, where packed fields cost a read-modify-write of the
+// whole word per split and a shift and mask per read.
 struct instruction_fields {
     uint32_t word;
-    uint32_t op : 6;
-    uint32_t rs : 5;
-    uint32_t rt : 5;
-    uint32_t immediate : 16;
-    uint32_t target : 26;
-    uint32_t rd : 5;
-    uint32_t sa : 5;
-    uint32_t funct : 6;
-    uint32_t code : 14;
+    uint32_t target;    // 26 bits
+    uint16_t immediate; // 16 bits
+    uint16_t code;      // 10 bits
+    uint8_t op;         // 6 bits
+    uint8_t rs;         // 5 bits
+    uint8_t rt;         // 5 bits
+    uint8_t rd;         // 5 bits
+    uint8_t sa;         // 5 bits
+    uint8_t funct;      // 6 bits
 };
 
 // Fills every field from every word, whatever its format. Inline: the interpreter splits every
