@@ -28,10 +28,12 @@ inline uint32_t fetch_instruction() {
     int from_slot = cpu_state.delay_slot_pending == 1;
     fetch_was_delay_slot = from_slot;
     uint32_t address = from_slot ? cpu_state.delay_slot_pc : cpu_state.pc;
-    // 32-bit address arithmetic; a refused byte reads as 0 and the word still runs.
+    // 32-bit address arithmetic; a refused byte reads as 0 and the word still runs. The bytes are
+    // read in ascending order and each shifted into place on its own, so the four reads do not
+    // wait on one another's results.
     uint32_t word = 0;
     for (uint32_t k = 0; k < 4; ++k)
-        word = (word << 8) | phys_read_byte(uint32_t(address + k));
+        word |= uint32_t{phys_read_byte(uint32_t(address + k))} << (24 - 8 * k);
     decoded_instr.word = word;
     return address;
 }

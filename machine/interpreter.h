@@ -38,6 +38,6 @@ inline int execute_instruction() {
     // SPECIAL words are most of any program: their table is taken here at once, from the word
     // itself, rather than through the primary cell's second call. Both reach the same case.
     constexpr uint32_t special_op = 0;
-    if (word >> 26 == special_op) return run_case(special_table[word & 0x3F]);
-    return run_case(primary_table[word >> 26]);
+    uint32_t op = word >> 26;
+    return run_case(op == special_op ? special_table[word & 0x3F] : primary_table[op]);
 }
