@@ -28,14 +28,14 @@ void clear_cpu_state();
 constexpr uint32_t low_half(uint64_t value) { return static_cast<uint32_t>(value); }
 constexpr uint32_t high_half(uint64_t value) { return static_cast<uint32_t>(value >> 32); }
 constexpr uint64_t make_u64(uint32_t high, uint32_t low) { return (uint64_t{high} << 32) | low; }
+// The narrowing casts are modulo 2^n (defined since C++20), so each extension is one
+// sign-extending move rather than a test and a select.
 constexpr uint64_t sign_extend_32(uint32_t value) {
-    return (value & 0x80000000u) ? (0xFFFFFFFF00000000ull | value) : uint64_t{value};
+    return static_cast<uint64_t>(int64_t{static_cast<int32_t>(value)});
 }
 constexpr uint64_t sign_extend_16(uint32_t value) {
-    value &= 0xFFFFu;
-    return (value & 0x8000u) ? (0xFFFFFFFFFFFF0000ull | value) : uint64_t{value};
+    return static_cast<uint64_t>(int64_t{static_cast<int16_t>(value)});
 }
 constexpr uint64_t sign_extend_8(uint32_t value) {
-    value &= 0xFFu;
-    return (value & 0x80u) ? (0xFFFFFFFFFFFFFF00ull | value) : uint64_t{value};
+    return static_cast<uint64_t>(int64_t{static_cast<int8_t>(value)});
 }

@@ -10,10 +10,11 @@ uint64_t effective_address() {
     return cpu_state.gpr[decoded_instr.rs] + sign_extend_16(decoded_instr.immediate);
 }
 
+// Each byte is shifted into place on its own, so no read waits on the one before.
 uint64_t read_big_endian(uint64_t address, unsigned bytes) {
     uint64_t value = 0;
     for (unsigned k = 0; k < bytes; ++k)
-        value = (value << 8) | phys_read_byte(address + k);
+        value |= uint64_t{phys_read_byte(address + k)} << (8 * (bytes - 1 - k));
     return value;
 }
 
