@@ -12,8 +12,9 @@ constexpr int step_not_carried_out = -1;
 
 using instruction_case_fn = int (*)();
 
-// One cell of a dispatch table.
-struct dispatch_cell {
+// One cell of a dispatch table. 32 bytes: the index becomes a shift, and no cell straddles a
+// cache line.
+struct alignas(32) dispatch_cell {
     char name[mnemonic_buffer_size]; // recorded before the case runs; empty: the case records none
     instruction_case_fn perform;
 };
