@@ -45,6 +45,18 @@ bool parse_number(const char* text, uint64_t limit, uint64_t* value) {
                                 : parse_digits(text, 10, limit, value);
 }
 
+int answer_help_or_version(const char* argument, const char* tool, const char* usage) {
+    if (std::strcmp(argument, "--help") == 0) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (std::strcmp(argument, "--version") == 0) {
+        std::printf("%s %s\n", tool, MIVORA_VERSION);
+        return 0;
+    }
+    return -1;
+}
+
 int usage_error(const char* tool, const char* usage, const char* message, const char* argument) {
     std::fprintf(stderr, "%s: %s%s%s\n", tool, message, argument ? ": " : "", argument ? argument : "");
     std::fputs(usage, stderr);

@@ -15,6 +15,10 @@ bool parse_hex(const char* text, uint64_t limit, uint64_t* value);
 // Decimal, or hex after 0x.
 bool parse_number(const char* text, uint64_t limit, uint64_t* value);
 
+// --help prints the usage on stdout, --version "<tool> <version>"; returns the exit status 0 for
+// either, -1 for any other argument.
+int answer_help_or_version(const char* argument, const char* tool, const char* usage);
+
 // "<tool>: <message>[: <argument>]", then the usage, on stderr; returns the exit status 2.
 int usage_error(const char* tool, const char* usage, const char* message, const char* argument);
 

@@ -102,14 +102,7 @@ int main(int argc, char** argv) {
     const char* file_name = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (std::strcmp(argument, "--help") == 0) {
-            std::fputs(usage_text, stdout);
-            return 0;
-        }
-        if (std::strcmp(argument, "--version") == 0) {
-            std::printf("mivora-disasm %s\n", MIVORA_VERSION);
-            return 0;
-        }
+        if (answer_help_or_version(argument, "mivora-disasm", usage_text) == 0) return 0;
         if (std::strcmp(argument, "--offset") == 0 || std::strcmp(argument, "--count") == 0) {
             uint32_t* target = argument[2] == 'o' ? &offset : &count;
             if (i + 1 >= argc) return fail_usage("missing number after", argument);

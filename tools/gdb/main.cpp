@@ -55,14 +55,7 @@ bool ipv4_address(const char* text) {
 int parse_options(int argc, char** argv, options& chosen) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0) {
-            std::fputs(usage_text, stdout);
-            return 0;
-        }
-        if (std::strcmp(arg, "--version") == 0) {
-            std::printf("mivora-gdb %s\n", MIVORA_VERSION);
-            return 0;
-        }
+        if (answer_help_or_version(arg, "mivora-gdb", usage_text) == 0) return 0;
         if (std::strcmp(arg, "--port") == 0 || std::strcmp(arg, "--listen") == 0) {
             if (i + 1 >= argc) return bad_arguments("missing value for ", arg);
             const char* value = argv[++i];

@@ -75,14 +75,7 @@ int parse_arguments(int argc, char** argv, trace_options* options) {
     if (argc < 2) return fail_usage("no arguments", nullptr);
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (std::strcmp(argument, "--help") == 0) {
-            std::fputs(usage_text, stdout);
-            return 0;
-        }
-        if (std::strcmp(argument, "--version") == 0) {
-            std::printf("mivora-trace %s\n", MIVORA_VERSION);
-            return 0;
-        }
+        if (answer_help_or_version(argument, "mivora-trace", usage_text) == 0) return 0;
         if (std::strcmp(argument, "--quiet") == 0) {
             options->quiet = true;
         } else if (std::strcmp(argument, "--state") == 0) {
