@@ -26,32 +26,46 @@ bool open_test_screen(int width, int height) {
     return true;
 }
 
-void close_test_screen() { set_gfx_mode(GFX_TEXT, 0, 0, 0, 0); }
+void close_test_screen() {
+    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+}
 
-void clear_test_screen() { clear_to_color(screen, makecol(0, 0, 0)); }
+void clear_test_screen() {
+    clear_to_color(screen, makecol(0, 0, 0));
+}
 
-int screen_pixel(int x, int y) { return getpixel(screen, x, y); }
+int screen_pixel(int x, int y) {
+    return getpixel(screen, x, y);
+}
 
-std::string text_mismatch(const std::string& text, int x, int y, int colour, bool strict) {
+glyph_difference compare_glyphs(const std::string& text, int x, int y, bool strict,
+                                const std::function<bool(int, int)>& has_colour) {
+    glyph_difference difference = {false, 0, 0, false};
     int width = text_length(font, text.c_str());
     int height = text_height(font);
-    if (width == 0) return {};
+    if (width == 0) return difference;
     BITMAP* expected = create_bitmap_ex(8, width, height);
     clear_to_color(expected, 0);
     textout_ex(expected, font, text.c_str(), 0, 0, 255, -1);
-    std::string problem;
-    for (int row = 0; row < height && problem.empty(); ++row) {
-        for (int column = 0; column < width && problem.empty(); ++column) {
+    for (int row = 0; row < height && !difference.found; ++row) {
+        for (int column = 0; column < width && !difference.found; ++column) {
             bool set = getpixel(expected, column, row) == 255;
-            int actual = getpixel(screen, x + column, y + row);
-            if ((set && actual != colour) || (strict && !set && actual == colour)) {
-                char line[200];
-                std::snprintf(line, sizeof line, "\"%s\" at (%d,%d): pixel (%d,%d) is %d, expected %s%d",
-                              text.c_str(), x, y, x + column, y + row, actual, set ? "" : "not ", colour);
-                problem = line;
-            }
+            bool coloured = has_colour(x + column, y + row);
+            if ((set && !coloured) || (strict && !set && coloured))
+                difference = {true, x + column, y + row, set};
         }
     }
     destroy_bitmap(expected);
-    return problem;
+    return difference;
+}
+
+std::string text_mismatch(const std::string& text, int x, int y, int colour, bool strict) {
+    glyph_difference difference = compare_glyphs(
+        text, x, y, strict, [colour](int px, int py) { return getpixel(screen, px, py) == colour; });
+    if (!difference.found) return {};
+    char line[200];
+    std::snprintf(line, sizeof line, "\"%s\" at (%d,%d): pixel (%d,%d) is %d, expected %s%d", text.c_str(), x,
+                  y, difference.x, difference.y, getpixel(screen, difference.x, difference.y),
+                  difference.missing ? "" : "not ", colour);
+    return line;
 }

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/screen/screen_check.h"
+
 namespace x_session_detail {
 
 inline void pause_milliseconds(long milliseconds) {
@@ -217,24 +219,11 @@ inline std::string screenshot_text_mismatch(const screenshot& shot, const std::s
         library_started = true;
     }
     const RGB& colour = desktop_palette[palette_index];
-    int width = text_length(font, text.c_str());
-    int height = text_height(font);
-    BITMAP* expected = create_bitmap_ex(8, width, height);
-    clear_to_color(expected, 0);
-    textout_ex(expected, font, text.c_str(), 0, 0, 255, -1);
-    std::string problem;
-    for (int row = 0; row < height && problem.empty(); ++row) {
-        for (int column = 0; column < width && problem.empty(); ++column) {
-            bool set = getpixel(expected, column, row) == 255;
-            if (set != shot.pixel_is(x + column, y + row, colour)) {
-                char line[200];
-                std::snprintf(line, sizeof line, "\"%s\" at (%d,%d): pixel (%d,%d) %s colour %d",
-                              text.c_str(), x, y, x + column, y + row, set ? "lacks" : "has a stray",
-                              palette_index);
-                problem = line;
-            }
-        }
-    }
-    destroy_bitmap(expected);
-    return problem;
+    glyph_difference difference =
+        compare_glyphs(text, x, y, true, [&](int px, int py) { return shot.pixel_is(px, py, colour); });
+    if (!difference.found) return {};
+    char line[200];
+    std::snprintf(line, sizeof line, "\"%s\" at (%d,%d): pixel (%d,%d) %s colour %d", text.c_str(), x, y,
+                  difference.x, difference.y, difference.missing ? "lacks" : "has a stray", palette_index);
+    return line;
 }
