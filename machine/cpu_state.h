@@ -25,9 +25,15 @@ void reset_cpu();
 // Back to program-start values (all zero): the state a test starts from.
 void clear_cpu_state();
 
-constexpr uint32_t low_half(uint64_t value) { return static_cast<uint32_t>(value); }
-constexpr uint32_t high_half(uint64_t value) { return static_cast<uint32_t>(value >> 32); }
-constexpr uint64_t make_u64(uint32_t high, uint32_t low) { return (uint64_t{high} << 32) | low; }
+constexpr uint32_t low_half(uint64_t value) {
+    return static_cast<uint32_t>(value);
+}
+constexpr uint32_t high_half(uint64_t value) {
+    return static_cast<uint32_t>(value >> 32);
+}
+constexpr uint64_t make_u64(uint32_t high, uint32_t low) {
+    return (uint64_t{high} << 32) | low;
+}
 // The narrowing casts are modulo 2^n (defined since C++20), so each extension is one
 // sign-extending move rather than a test and a select.
 constexpr uint64_t sign_extend_32(uint32_t value) {

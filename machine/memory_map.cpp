@@ -44,7 +44,9 @@ void refuse(uint64_t address) {
     }
 }
 
-bool in_cartridge(uint32_t physical) { return physical >= cartridge_base && physical <= cartridge_end; }
+bool in_cartridge(uint32_t physical) {
+    return physical >= cartridge_base && physical <= cartridge_end;
+}
 
 } // namespace
 

@@ -34,7 +34,9 @@ struct refused_access {
 };
 extern refused_access first_refused_access;
 
-constexpr uint32_t physical_address(uint64_t address) { return static_cast<uint32_t>(address) & 0x1FFFFFFFu; }
+constexpr uint32_t physical_address(uint64_t address) {
+    return static_cast<uint32_t>(address) & 0x1FFFFFFFu;
+}
 
 constexpr uint32_t cartridge_base = 0x10000000u;
 constexpr uint32_t cartridge_end = 0x1FBFFFFFu;

@@ -1,6 +1,5 @@
 #include "shell/console_key.h"
 
-
 #include <termios.h>
 #include <unistd.h>
 

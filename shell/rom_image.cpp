@@ -51,7 +51,8 @@ const char* open_rom_image(const char* file_name) {
     uint8_t entry[4];
     read_at(8, entry, sizeof entry);
     if (rom_byteswapped) swap_pairs(entry, sizeof entry);
-    rom_entry_pc = (uint32_t{entry[0]} << 24) | (uint32_t{entry[1]} << 16) | (uint32_t{entry[2]} << 8) | entry[3];
+    rom_entry_pc =
+        (uint32_t{entry[0]} << 24) | (uint32_t{entry[1]} << 16) | (uint32_t{entry[2]} << 8) | entry[3];
     return nullptr;
 }
 

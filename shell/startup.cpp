@@ -42,7 +42,9 @@ void answer_information_options(int argc, char** argv) {
     }
 }
 
-void clear_to_black() { clear_to_color(screen, makecol(0, 0, 0)); }
+void clear_to_black() {
+    clear_to_color(screen, makecol(0, 0, 0));
+}
 
 // Allegro's rest() dereferences its system driver, which does not exist before allegro_init.
 void pause_milliseconds(unsigned milliseconds) {
@@ -66,8 +68,8 @@ void show_progress(int percent) {
     clear_to_black();
     std::snprintf(message_buffer, sizeof message_buffer, "WIDTH=%d,HEIGHT=%d", screen_width, screen_height);
     textout_ex(screen, font, message_buffer, 0, 0, colour_yellow, -1);
-    textout_centre_ex(screen, font, "Please wait while loading Rom and Boot Code...", SCREEN_W / 2, SCREEN_H / 2,
-                      colour_green, -1);
+    textout_centre_ex(screen, font, "Please wait while loading Rom and Boot Code...", SCREEN_W / 2,
+                      SCREEN_H / 2, colour_green, -1);
     std::snprintf(message_buffer, sizeof message_buffer, "%d", percent);
     textout_centre_ex(screen, font, message_buffer, SCREEN_W / 2, SCREEN_H / 2 - 10, colour_red, -1);
 }
@@ -94,12 +96,15 @@ const char* load_rom_image(const char* file_name) {
     std::snprintf(message_buffer, sizeof message_buffer, "Rom PC is %08X", rom_entry_pc);
     textout_ex(screen, font, message_buffer, 0, 70, colour_yellow, -1);
     // An interrupt cuts the pause short and ends the program.
-    for (unsigned left = 3; left > 0 && !pending_interrupt;) left = sleep(left);
+    for (unsigned left = 3; left > 0 && !pending_interrupt;)
+        left = sleep(left);
     check_pending_signal();
     return nullptr;
 }
 
-void load_boot_code() { copy_boot_code(show_progress); }
+void load_boot_code() {
+    copy_boot_code(show_progress);
+}
 
 void run_program(int argc, char** argv) {
     answer_information_options(argc, argv);

@@ -83,9 +83,10 @@ TEST_F(MemoryMapTest, FirstRefusedAddressIsRecorded) {
 
 TEST_F(MemoryMapTest, WindowsAndHighHalfReachTheSameByte) {
     memory.sp_dmem[0x40] = 0xAB;
-    const uint64_t aliases[] = {0x04000040, 0x84000040, 0xA4000040, 0x24000040, 0xFFFFFFFFA4000040ull,
-                                0x12345678A4000040ull};
-    for (uint64_t address : aliases) EXPECT_EQ(phys_read_byte(address), 0xAB) << std::hex << address;
+    const uint64_t aliases[] = {
+        0x04000040, 0x84000040, 0xA4000040, 0x24000040, 0xFFFFFFFFA4000040ull, 0x12345678A4000040ull};
+    for (uint64_t address : aliases)
+        EXPECT_EQ(phys_read_byte(address), 0xAB) << std::hex << address;
     phys_write_byte(0x80001000, 0x5C);
     EXPECT_EQ(phys_read_byte(0x00001000), 0x5C);
     EXPECT_EQ(phys_read_byte(0xA0001000), 0x5C);
@@ -103,7 +104,8 @@ TEST_F(MemoryMapTest, SpProgramCounterWindowAliasesSpRegisters) {
 class CartridgeTest : public MemoryMapTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CartridgeTest, ReadsInConsoleOrderAndRefusesWrites) {
-    auto image = rom_image_fixture::with_header(0x80000400, 4096).put_words(0x1000 - 8, {0xDEADBEEF, 0x01234567});
+    auto image =
+        rom_image_fixture::with_header(0x80000400, 4096).put_words(0x1000 - 8, {0xDEADBEEF, 0x01234567});
     temp_file file(image, GetParam());
     ASSERT_EQ(open_rom_image(file.path().c_str()), nullptr);
 
@@ -111,9 +113,11 @@ TEST_P(CartridgeTest, ReadsInConsoleOrderAndRefusesWrites) {
     EXPECT_EQ(phys_read_byte(0xB0000001), 0x37);
     EXPECT_EQ(phys_read_byte(0x10000002), 0x12);
     EXPECT_EQ(phys_read_byte(0x90000003), 0x40);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(phys_read_byte(0xB0000008), 0x80);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(phys_read_byte(0xB0000008), 0x80);
     const uint8_t tail[] = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x23, 0x45, 0x67};
-    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(phys_read_byte(0xB0000FF8 + i), tail[i]);
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(phys_read_byte(0xB0000FF8 + i), tail[i]);
     EXPECT_EQ(run_flag, 1);
 
     // Past the end of the image the domain is still mapped: 0, and the run goes on.

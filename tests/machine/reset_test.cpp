@@ -8,7 +8,8 @@ namespace {
 
 uint32_t read_word(uint32_t address) {
     uint32_t word = 0;
-    for (uint32_t i = 0; i < 4; ++i) word = (word << 8) | phys_read_byte(address + i);
+    for (uint32_t i = 0; i < 4; ++i)
+        word = (word << 8) | phys_read_byte(address + i);
     return word;
 }
 

@@ -17,7 +17,8 @@ class LoaderTest : public ::testing::Test {
 
 rom_image_fixture patterned_image(size_t size) {
     auto image = rom_image_fixture::with_header(0x80000400, size);
-    for (size_t i = 12; i < size; ++i) image.bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 12; i < size; ++i)
+        image.bytes[i] = static_cast<uint8_t>(i * 7 + 3);
     return image;
 }
 
@@ -47,7 +48,9 @@ TEST_F(LoaderTest, ProgressIsReportedBeforeWords1024And3072) {
     ASSERT_EQ(open_rom_image(file.path().c_str()), nullptr);
     static std::vector<std::pair<int, uint8_t>> seen;
     seen.clear();
-    copy_boot_code([](int percent) { seen.push_back({percent, memory.sp_dmem[percent == 65 ? 1024 : 3072]}); });
+    copy_boot_code([](int percent) {
+        seen.push_back({percent, memory.sp_dmem[percent == 65 ? 1024 : 3072]});
+    });
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].first, 65);
     EXPECT_EQ(seen[1].first, 80);
@@ -78,8 +81,13 @@ struct short_image_case {
 // Whatever a short image lacks reads as zero: no stale bytes from an earlier image.
 TEST_F(LoaderTest, ShortImagesLeaveMissingBytesZero) {
     const short_image_case cases[] = {
-        {0, "Not a valid rom-file!"}, {1, "Not a valid rom-file!"}, {2, nullptr},   {11, nullptr},
-        {12, nullptr},                {100, nullptr},                 {5000, nullptr},
+        {0, "Not a valid rom-file!"},
+        {1, "Not a valid rom-file!"},
+        {2, nullptr},
+        {11, nullptr},
+        {12, nullptr},
+        {100, nullptr},
+        {5000, nullptr},
     };
     for (const short_image_case& test : cases) {
         for (bool byteswapped : {false, true}) {
@@ -88,7 +96,8 @@ TEST_F(LoaderTest, ShortImagesLeaveMissingBytesZero) {
             std::memset(memory.sp_dmem, 0xEE, sizeof memory.sp_dmem); // stale bytes
             auto image = patterned_image(12);
             image.resize(test.size);
-            for (size_t i = 12; i < test.size; ++i) image.bytes[i] = static_cast<uint8_t>(i);
+            for (size_t i = 12; i < test.size; ++i)
+                image.bytes[i] = static_cast<uint8_t>(i);
             temp_file file(image, byteswapped);
             const char* failure = open_rom_image(file.path().c_str());
             if (test.failure) {
@@ -103,13 +112,15 @@ TEST_F(LoaderTest, ShortImagesLeaveMissingBytesZero) {
                 return at < in_file.size() ? in_file[at] : 0;
             };
             uint32_t expected_entry = 0;
-            for (size_t i = 8; i < 12; ++i) expected_entry = (expected_entry << 8) | console_byte(i);
+            for (size_t i = 8; i < 12; ++i)
+                expected_entry = (expected_entry << 8) | console_byte(i);
             EXPECT_EQ(rom_entry_pc, expected_entry);
             if (test.size == 11) {
                 EXPECT_EQ(rom_entry_pc, byteswapped ? 0x80000004u : 0x80000400u);
             }
             copy_boot_code(nullptr);
-            for (size_t i = 0; i < 4096; ++i) ASSERT_EQ(memory.sp_dmem[i], console_byte(i)) << "offset " << i;
+            for (size_t i = 0; i < 4096; ++i)
+                ASSERT_EQ(memory.sp_dmem[i], console_byte(i)) << "offset " << i;
         }
     }
 }

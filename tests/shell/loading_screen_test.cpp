@@ -23,7 +23,9 @@ constexpr loading_case sizes[] = {
     {800, 600, "WIDTH=800,HEIGHT=600", 400, 300, 290},
 };
 
-int centred_left(const std::string& text, int centre) { return centre - static_cast<int>(text.size()) * 8 / 2; }
+int centred_left(const std::string& text, int centre) {
+    return centre - static_cast<int>(text.size()) * 8 / 2;
+}
 
 class LoadingScreenTest : public ::testing::Test {
   protected:
@@ -41,11 +43,14 @@ TEST_F(LoadingScreenTest, TextsStandWhereTheyBelongInTheirColours) {
         ASSERT_TRUE(open_test_screen(size.width, size.height));
         show_progress(65);
         EXPECT_EQ(text_mismatch(size.size_text, 0, 0, colour_yellow, true), "");
-        EXPECT_EQ(text_mismatch(wait, centred_left(wait, size.centre_x), size.wait_y, colour_green, true), "");
-        EXPECT_EQ(text_mismatch("65", centred_left("65", size.centre_x), size.percent_y, colour_red, true), "");
+        EXPECT_EQ(text_mismatch(wait, centred_left(wait, size.centre_x), size.wait_y, colour_green, true),
+                  "");
+        EXPECT_EQ(text_mismatch("65", centred_left("65", size.centre_x), size.percent_y, colour_red, true),
+                  "");
         // Each drawing starts from a black screen: the old percentage is gone.
         show_progress(100);
-        EXPECT_EQ(text_mismatch("100", centred_left("100", size.centre_x), size.percent_y, colour_red, true), "");
+        EXPECT_EQ(text_mismatch("100", centred_left("100", size.centre_x), size.percent_y, colour_red, true),
+                  "");
         EXPECT_NE(text_mismatch("65", centred_left("65", size.centre_x), size.percent_y, colour_red), "");
     }
 }

@@ -20,7 +20,8 @@ rom_image_fixture rom_image_fixture::with_header(uint32_t entry, size_t size) {
 
 rom_image_fixture& rom_image_fixture::put_bytes(size_t offset, std::initializer_list<uint8_t> values) {
     if (bytes.size() < offset + values.size()) bytes.resize(offset + values.size(), 0);
-    for (uint8_t value : values) bytes[offset++] = value;
+    for (uint8_t value : values)
+        bytes[offset++] = value;
     return *this;
 }
 
@@ -45,7 +46,8 @@ rom_image_fixture& rom_image_fixture::resize(size_t size) {
 std::vector<uint8_t> rom_image_fixture::file_bytes(bool byteswapped) const {
     std::vector<uint8_t> out = bytes;
     if (byteswapped)
-        for (size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
+        for (size_t i = 0; i + 1 < out.size(); i += 2)
+            std::swap(out[i], out[i + 1]);
     return out;
 }
 
