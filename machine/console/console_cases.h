@@ -22,7 +22,7 @@ struct console_pass_state {
     int in_slot;           // it is a delay slot's
     int slot_set;          // a branch or jump of this pass has set up a delay slot
     uint64_t bad_vaddr;    // address and TLB faults: BadVAddr
-    int fills_tlb_context; // TLB faults: Context, XContext and EntryHi take the address too
+    int fills_tlb_context; // TLB faults: EntryHi takes the address too
     int refill;            // a TLB miss
     uint8_t coprocessor;   // coprocessor unusable: Cause.CE
     int epc_is_bad_vaddr;  // an unrepresentable jump target: EPC is the whole address

@@ -26,6 +26,7 @@ constexpr uint64_t context_pte_base = 0xFFFFFFFFFF800000ull;
 constexpr uint64_t xcontext_pte_base = 0xFFFFFFFE00000000ull;
 constexpr uint64_t entry_hi_vpn2 = 0xC00000FFFFFFE000ull;
 constexpr uint64_t entry_hi_asid = 0xFF;
+constexpr uint64_t unmatched_entry_hi = 0x8000000000000000ull; // R = 2: xkphys
 
 // Count, Random and IP7 as they were before the pass advanced them, for a stop before an
 // exception.
@@ -58,13 +59,17 @@ bool sets_bad_vaddr(int code) {
     return code >= exception_code::tlb_modified && code <= exception_code::address_store;
 }
 
-// The faulting address in the three registers a TLB handler reads: BadVPN2 in Context (bits
-// 31..13) and XContext (bits 39..13, with R), and VPN2 with R in EntryHi, whose ASID stays.
-void fill_tlb_context(uint64_t address) {
+// Context (bits 31..13) and XContext (bits 39..13, with R) take BadVPN2 whenever BadVAddr
+// changes, on address errors too, as the hardware shows.
+void fill_bad_vpn2(uint64_t address) {
     uint64_t& context = cpu_state.cop0[cop0_reg::context];
     context = (context & context_pte_base) | ((address >> 13) & 0x7FFFF) << 4;
     uint64_t& xcontext = cpu_state.cop0[cop0_reg::xcontext];
     xcontext = (xcontext & xcontext_pte_base) | (address >> 62) << 31 | ((address >> 13) & 0x7FFFFFF) << 4;
+}
+
+// A TLB fault also puts VPN2 with R in EntryHi, whose ASID stays.
+void fill_entry_hi(uint64_t address) {
     uint64_t& entry_hi = cpu_state.cop0[cop0_reg::entry_hi];
     entry_hi = (entry_hi & entry_hi_asid) | (address & entry_hi_vpn2);
 }
@@ -88,8 +93,11 @@ void take_exception(int code) {
     uint64_t coprocessor = code == exception_code::coprocessor_unusable ? pass.coprocessor : 0;
     cause = (cause & ~uint64_t{cause_bits::exc_code | cause_bits::ce}) |
             uint64_t(code) << cause_bits::exc_code_shift | coprocessor << cause_bits::ce_shift;
-    if (sets_bad_vaddr(code)) cpu_state.cop0[cop0_reg::bad_vaddr] = pass.bad_vaddr;
-    if (pass.fills_tlb_context) fill_tlb_context(pass.bad_vaddr);
+    if (sets_bad_vaddr(code)) {
+        cpu_state.cop0[cop0_reg::bad_vaddr] = pass.bad_vaddr;
+        fill_bad_vpn2(pass.bad_vaddr);
+    }
+    if (pass.fills_tlb_context) fill_entry_hi(pass.bad_vaddr);
     if (pass.sets_fcr31) console_cpu.fcr31 = pass.fcr31_taken;
     status |= status_bits::exl;
 
@@ -197,18 +205,39 @@ int format_console_outcome(const console_outcome& outcome, char* text, size_t si
     return std::snprintf(text, size, "carried out");
 }
 
+// What the CPU shows when the PIF boot ROM hands over, as read on a console: Status with CU1, FR,
+// SR and the three 64-bit addressing bits (so a TLB miss in kernel mode takes the XTLB refill
+// vector); EPC, ErrorEPC, BadVAddr and LLAddr all ones, Context and XContext the BadVPN2 of that
+// BadVAddr; Index 0x3F; Cause.CE 3. Registers the manual leaves undefined at reset that differ
+// from one power-on to the next (EntryHi, EntryLo, PageMask, Cause.ExcCode) start at zero. The
+// watch registers hold a 36-bit address no access can reach.
 void power_on_console_cpu() {
     cpu_state = cpu_registers{};
     console_cpu = console_cpu_state{};
+    constexpr uint64_t all_ones = ~uint64_t{0};
     cpu_state.gpr[20] = 1;    // s4
     cpu_state.gpr[21] = 0x3F; // s5
     cpu_state.gpr[29] = sign_extend_32(0xA4001FFCu);
-    cpu_state.cop0[cop0_reg::random] = 31;
-    cpu_state.cop0[cop0_reg::status] = 0x34000000u; // CU1, CU0, FR
+    uint64_t* cop0 = cpu_state.cop0;
+    cop0[cop0_reg::index] = 0x3F;
+    cop0[cop0_reg::random] = 31;
+    cop0[cop0_reg::status] = 0x241000E0u; // CU1, FR, SR, KX, SX, UX
+    cop0[cop0_reg::cause] = cause_bits::ce;
+    cop0[cop0_reg::epc] = all_ones;
+    cop0[cop0_reg::error_epc] = all_ones;
+    cop0[cop0_reg::ll_addr] = 0xFFFFFFFFu;
+    cop0[cop0_reg::watch_lo] = 0xFFFFFFFBu;
+    cop0[cop0_reg::watch_hi] = 0xF;
+    cop0[cop0_reg::bad_vaddr] = all_ones;
+    fill_bad_vpn2(all_ones);
     // Config: EC (bits 30..28) reads 7, the 1:1.5 ratio of the console's clocks; the rest is
     // what the boot code writes (big-endian, kseg0 cached non-coherent).
-    cpu_state.cop0[cop0_reg::config] = 0x7006E463u;
-    cpu_state.cop0[cop0_reg::prid] = 0x00000B22u; // implementation 0x0B, revision 2.2
+    cop0[cop0_reg::config] = 0x7006E463u;
+    cop0[cop0_reg::prid] = 0x00000B22u; // implementation 0x0B, revision 2.2
+    // The entries' contents are undefined at reset; here they sit in xkphys, which never goes
+    // through the TLB, so no address matches an entry until a program writes one.
+    for (tlb_entry& entry : console_cpu.tlb)
+        entry.entry_hi = unmatched_entry_hi;
     cpu_state.pc = 0xA4000040u;
 }
 

@@ -22,7 +22,8 @@ struct mask_case {
     unsigned reg;
     uint64_t after_mtc0_ones;  // MFC0's view
     uint64_t after_dmtc0_ones; // DMFC0's view
-    uint64_t after_mtc0_zero;  // MFC0's view: what no move can clear
+    uint64_t after_mtc0_zero;  // MFC0's view: what no move can clear (the read-only fields keep
+                               // their power-on values: BadVPN2 of BadVAddr's all ones, Cause.CE 3)
 };
 
 // From the power-on state; a nop first so that Count's half-rate step falls before the move.
@@ -51,23 +52,23 @@ const mask_case mask_cases[] = {
     {cop0_reg::index,        0xFFFFFFFF8000003Full, 0xFFFFFFFF8000003Full, 0},
     {cop0_reg::entry_lo0,    0x3FFFFFFF,            0x3FFFFFFF,            0},
     {cop0_reg::entry_lo1,    0x3FFFFFFF,            0x3FFFFFFF,            0},
-    {cop0_reg::context,      0xFFFFFFFFFF800000ull, 0xFFFFFFFFFF800000ull, 0},
+    {cop0_reg::context,      0xFFFFFFFFFFFFFFF0ull, 0xFFFFFFFFFFFFFFF0ull, 0x7FFFF0},
     {cop0_reg::page_mask,    0x01FFE000,            0x01FFE000,            0},
     {cop0_reg::wired,        0x3F,                  0x3F,                  0},
     {7,                      ones,                  ones,                  0},
-    {cop0_reg::bad_vaddr,    0,                     0,                     0},
+    {cop0_reg::bad_vaddr,    ones,                  ones,                  ones},
     {cop0_reg::count,        ones,                  ones,                  0},
     {cop0_reg::entry_hi,     0xFFFFFFFFFFFFE0FFull, 0xC00000FFFFFFE0FFull, 0},
     {cop0_reg::compare,      ones,                  ones,                  0},
     {cop0_reg::status,       0xFFFFFFFFFF57FFFFull, 0xFFFFFFFFFF57FFFFull, 0},
-    {cop0_reg::cause,        0x300,                 0x300,                 0},
+    {cop0_reg::cause,        0x30000300,            0x30000300,            0x30000000},
     {cop0_reg::epc,          ones,                  ones,                  0},
     {cop0_reg::prid,         0xB22,                 0xB22,                 0xB22},
     {cop0_reg::config,       0x7F06E46F,            0x7F06E46F,            0x70066460},
     {cop0_reg::ll_addr,      ones,                  ones,                  0},
     {cop0_reg::watch_lo,     0xFFFFFFFFFFFFFFFBull, 0xFFFFFFFFFFFFFFFBull, 0},
     {cop0_reg::watch_hi,     0xF,                   0xF,                   0},
-    {cop0_reg::xcontext,     0,                     0xFFFFFFFE00000000ull, 0},
+    {cop0_reg::xcontext,     0xFFFFFFFFFFFFFFF0ull, 0xFFFFFFFFFFFFFFF0ull, 0xFFFFFFFFFFFFFFF0ull},
     {21,                     ones,                  ones,                  0},
     {25,                     ones,                  ones,                  0},
     {cop0_reg::parity_error, 0xFF,                  0xFF,                  0},

@@ -407,6 +407,38 @@ TEST(console_fetch, from_a_delay_slot_reads_delay_slot_pc_and_a_good_fetch_recor
     EXPECT_EQ(console_cpu.fetch.from_slot, 1);
 }
 
+TEST(console_exception_address_error, fills_badvpn2_in_context_and_xcontext_but_not_entry_hi) {
+    clean_console();
+    cpu_state.cop0[cop0_reg::context] = 0xFFFFFFFFFF800000ull; // PTEBase stays
+    cpu_state.cop0[cop0_reg::entry_hi] = 0x42;
+    cpu_state.gpr[t0] = 0xFFFFFFFF80000000ull;
+    put_code({encode_immediate(op::lw, t0, t1, 1)});
+    EXPECT_EQ(step().exception, exception_code::address_load);
+    EXPECT_EQ(cpu_state.cop0[cop0_reg::context], 0xFFFFFFFFFF800000ull | 0x00400000);
+    EXPECT_EQ(cpu_state.cop0[cop0_reg::xcontext],
+              (3ull << 31) | (((0xFFFFFFFF80000001ull >> 13) & 0x7FFFFFF) << 4));
+    EXPECT_EQ(cpu_state.cop0[cop0_reg::entry_hi], 0x42u);
+}
+
+struct start_value {
+    unsigned reg;
+    uint64_t value;
+};
+
+// As a console shows them after the hand-over.
+// clang-format off
+constexpr start_value cop0_start_values[] = {
+    {cop0_reg::index, 0x3F},                     {cop0_reg::random, 31},
+    {cop0_reg::context, 0x007FFFF0},             {cop0_reg::bad_vaddr, ~uint64_t{0}},
+    {cop0_reg::entry_hi, 0},                     {cop0_reg::compare, 0},
+    {cop0_reg::status, 0x241000E0},              {cop0_reg::cause, 0x30000000},
+    {cop0_reg::epc, ~uint64_t{0}},               {cop0_reg::prid, 0x00000B22},
+    {cop0_reg::config, 0x7006E463},              {cop0_reg::ll_addr, 0xFFFFFFFF},
+    {cop0_reg::watch_lo, 0xFFFFFFFB},            {cop0_reg::watch_hi, 0xF},
+    {cop0_reg::xcontext, 0x00000001FFFFFFF0ull}, {cop0_reg::error_epc, ~uint64_t{0}},
+};
+// clang-format on
+
 TEST(console_power_on, start_values) {
     clean_console();
     cpu_state.gpr[5] = 9;
@@ -417,11 +449,23 @@ TEST(console_power_on, start_values) {
     EXPECT_EQ(cpu_state.gpr[21], 0x3Fu);
     EXPECT_EQ(cpu_state.gpr[29], 0xFFFFFFFFA4001FFCull);
     EXPECT_EQ(cpu_state.gpr[5], 0u);
-    EXPECT_EQ(cpu_state.cop0[cop0_reg::random], 31u);
-    EXPECT_EQ(cpu_state.cop0[cop0_reg::status], 0x34000000u);
-    EXPECT_EQ(cpu_state.cop0[cop0_reg::config], 0x7006E463u);
-    EXPECT_EQ(cpu_state.cop0[cop0_reg::prid], 0x00000B22u);
+    for (const start_value& v : cop0_start_values)
+        EXPECT_EQ(cpu_state.cop0[v.reg], v.value) << "COP0 register " << v.reg;
     EXPECT_EQ(console_cpu.ll_bit, 0);
+}
+
+// No entry matches before a program writes one: a kernel access to kuseg misses and, with KX set,
+// takes the XTLB refill vector.
+TEST(console_power_on, the_tlb_matches_nothing_and_a_miss_takes_the_xtlb_refill) {
+    clean_console();
+    power_on_console_cpu();
+    cpu_state.pc = code_address;
+    cpu_state.gpr[t0] = 0x10;
+    put_code({encode_immediate(op::lw, t0, t1, 0)});
+    EXPECT_EQ(step().exception, exception_code::tlb_load);
+    EXPECT_EQ(cpu_state.pc, 0x80000080u);
+    EXPECT_EQ(cpu_state.cop0[cop0_reg::bad_vaddr], 0x10u);
+    EXPECT_EQ(cpu_state.cop0[cop0_reg::context], 0u);
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST(handover, the_registers_are_left_as_the_pif_leaves_them_for_a_cold_ntsc_sta
     EXPECT_EQ(cpu_state.gpr[21], 0u) << "s5: a cold start";
     EXPECT_EQ(cpu_state.gpr[23], 0u) << "s7";
     EXPECT_EQ(cpu_state.gpr[29], 0xFFFFFFFFA4001FF0ull) << "sp";
-    EXPECT_EQ(cpu_state.cop0[cop0_reg::status], 0x34000000u);
+    EXPECT_EQ(cpu_state.cop0[cop0_reg::status], 0x241000E0u);
     EXPECT_EQ(cpu_state.cop0[cop0_reg::config], 0x7006E463u);
     EXPECT_EQ(cpu_state.cop0[cop0_reg::prid], 0x00000B22u);
     EXPECT_EQ(cpu_state.cop0[cop0_reg::random], 31u);

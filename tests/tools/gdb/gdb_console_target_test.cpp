@@ -380,7 +380,7 @@ TEST_F(console_target, RegistersAreTheConsolesAndAPcWriteAbandonsAWideJump) {
     ASSERT_EQ(read_gdb_register(9, &value), 0);
     EXPECT_EQ(value, 0xFFFFFFFF80000000ull) << "t1 as the console holds it";
     ASSERT_EQ(read_gdb_register(gdb_status_register, &value), 0);
-    EXPECT_EQ(value, 0x34000000u);
+    EXPECT_EQ(value, 0x241000E0u);
 
     console_cpu.wide_target_pending = 1;
     console_cpu.wide_target = 0x0000000100000000ull;
