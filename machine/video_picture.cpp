@@ -1,5 +1,6 @@
 #include "machine/video_picture.h"
 
+#include "machine/console/console_devices.h"
 #include "machine/machine_state.h"
 
 namespace {
@@ -62,13 +63,13 @@ video_picture video_picture_layout() {
     picture.width = vi_register(vi_reg::width) & 0xFFFu;
     picture.height = scanned_lines(vi_register(vi_reg::v_video), vi_register(vi_reg::y_scale));
     // 12-bit widths and at most 511 * 4095 / 1024 lines: the product cannot overflow 64 bits,
-    // and the framebuffer it gives must fit in the RDRAM the maps reach.
+    // and the framebuffer it gives must fit in the RDRAM installed (8 MB with the expansion pak).
     uint64_t bytes = uint64_t{picture.width} * picture.height * picture.bytes_per_pixel;
     if (picture.width == 0)
         picture.status = picture_no_width;
     else if (picture.height == 0)
         picture.status = picture_no_lines;
-    else if (picture.origin + bytes > rdram_size)
+    else if (picture.origin + bytes > uint64_t{console_rdram_megabytes()} << 20)
         picture.status = picture_past_rdram;
     return picture;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "machine/console/console_devices.h"
 #include "machine/machine_state.h"
 #include "support/rom_fixture.h"
 
@@ -105,6 +106,19 @@ TEST_P(VideoPictureLayout, FromTheRegisters) {
 
 INSTANTIATE_TEST_SUITE_P(, VideoPictureLayout, ::testing::ValuesIn(layout_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With the expansion pak the framebuffer may lie above the first 4 MB.
+TEST_F(VideoPicture, AFramebufferAboveFourMegabytesNeedsThePak) {
+    constexpr vi_setting high = {2, 0x600000, 320, ntsc_v_video, 0x400};
+    set_vi(high);
+    EXPECT_EQ(read_video_picture().status, picture_past_rdram);
+    ASSERT_EQ(set_console_rdram_megabytes(8), 0);
+    memory.rdram[0x600000] = 0xF8; // red's top bits in the first pixel
+    video_picture picture = read_video_picture();
+    set_console_rdram_megabytes(4);
+    ASSERT_EQ(picture.status, picture_shown);
+    EXPECT_EQ(picture.rgb[0], widen_5_bits(0xF8 >> 3));
+}
 
 TEST(VideoPictureProblem, NamesEachReason) {
     EXPECT_STREQ(video_picture_problem(picture_shown), "");
