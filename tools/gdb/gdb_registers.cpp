@@ -1,8 +1,10 @@
 #include "tools/gdb/gdb_registers.h"
 
+#include <cstddef>
 #include <cstdio>
 
 #include "disasm/register_names.h"
+#include "machine/console/console_devices.h"
 #include "machine/console/fpu.h"
 #include "machine/cpu_state.h"
 #include "machine/memory_map.h"
@@ -85,11 +87,14 @@ constexpr const char* memory_map_head =
 
 // The documented map's own blocks as ram (the SP program-counter window aliases the SP
 // registers) and the cartridge domain as rom, seen from one base. The console's bus answers the
-// same blocks.
-size_t append_view(char* out, size_t used, size_t capacity, uint64_t view) {
-    for (size_t n = 0; n < boot_memory_block_count; ++n)
-        used = append_region(out, used, capacity, "ram", view + boot_memory_blocks[n].first,
-                             boot_memory_blocks[n].size);
+// same blocks, with RDRAM as large as the console has installed.
+size_t append_view(char* out, size_t used, size_t capacity, uint64_t view,
+                   uint64_t rdram_length = rdram_size) {
+    for (size_t n = 0; n < boot_memory_block_count; ++n) {
+        const memory_block& block = boot_memory_blocks[n];
+        uint64_t length = block.storage == offsetof(memory_blocks, rdram) ? rdram_length : block.size;
+        used = append_region(out, used, capacity, "ram", view + block.first, length);
+    }
     return append_region(out, used, capacity, "rom", view + cartridge_base,
                          uint64_t{cartridge_end} - cartridge_base + 1);
 }
@@ -106,18 +111,16 @@ constexpr uint64_t kernel_halves[] = {0, 0xFFFFFFFF00000000u}; // as 32-bit addr
 // block as on the boot model, as 32-bit addresses and sign-extended; in address order.
 const char* console_memory_map(size_t* length) {
     static char text[8192];
-    static size_t used;
-    if (used == 0) {
-        const size_t capacity = sizeof text;
-        used = append(text, used, capacity, memory_map_head);
-        used = append_region(text, used, capacity, "ram", 0, kuseg_size);
-        for (uint64_t high : kernel_halves) {
-            used = append_view(text, used, capacity, high | 0x80000000u);
-            used = append_view(text, used, capacity, high | 0xA0000000u);
-            used = append_region(text, used, capacity, "ram", high | mapped_kernel_base, mapped_kernel_size);
-        }
-        used = append(text, used, capacity, "</memory-map>\n");
+    const size_t capacity = sizeof text;
+    uint64_t rdram_length = uint64_t{console_rdram_megabytes()} << 20;
+    size_t used = append(text, 0, capacity, memory_map_head);
+    used = append_region(text, used, capacity, "ram", 0, kuseg_size);
+    for (uint64_t high : kernel_halves) {
+        used = append_view(text, used, capacity, high | 0x80000000u, rdram_length);
+        used = append_view(text, used, capacity, high | 0xA0000000u, rdram_length);
+        used = append_region(text, used, capacity, "ram", high | mapped_kernel_base, mapped_kernel_size);
     }
+    used = append(text, used, capacity, "</memory-map>\n");
     *length = used;
     return text;
 }

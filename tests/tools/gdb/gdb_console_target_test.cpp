@@ -11,6 +11,7 @@
 
 #include "machine/console/console_cop0.h"
 #include "machine/console/console_cpu.h"
+#include "machine/console/console_devices.h"
 #include "machine/cpu_state.h"
 #include "machine/machine_state.h"
 #include "machine/memory_map.h"
@@ -443,6 +444,17 @@ TEST_F(console_target, MemoryMapHasNoPhysicalViewAndLeavesTheMappedSegmentsToThe
         EXPECT_NE(map.find(row), std::string::npos) << row;
     EXPECT_EQ(map.find("start=\"0x4000000\""), std::string::npos) << "SP DMEM has no physical row";
     EXPECT_EQ(map.substr(map.size() - 14), "</memory-map>\n");
+}
+
+TEST_F(console_target, MemoryMapShowsTheExpansionPaksRdram) {
+    ASSERT_EQ(set_console_rdram_megabytes(8), 0);
+    size_t length = 0;
+    std::string map(memory_map_description(&length));
+    set_console_rdram_megabytes(4);
+    for (const char* row :
+         {"start=\"0x80000000\" length=\"0x800000\"", "start=\"0xffffffffa0000000\" length=\"0x800000\""})
+        EXPECT_NE(map.find(row), std::string::npos) << row;
+    EXPECT_EQ(map.find("length=\"0x400000\""), std::string::npos);
 }
 
 } // namespace
