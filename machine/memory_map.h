@@ -70,6 +70,7 @@ inline uint8_t phys_read_byte(uint64_t address) {
 inline void phys_write_byte(uint64_t address, uint32_t value) {
     if (uint8_t* byte = find_memory_byte(physical_address(address))) {
         *byte = static_cast<uint8_t>(value);
+        mark_touched(byte);
         return;
     }
     phys_write_byte_by_table(address, value);
