@@ -2,9 +2,9 @@
 // operand forms objdump prints for its cells.
 #include "disasm/console_disassembler.h"
 
-#include <cstdio>
 #include <iterator>
 
+#include "disasm/number_text.h"
 #include "machine/cpu_state.h"
 #include "machine/decode.h"
 #include "machine/instruction_table.h"
@@ -280,22 +280,27 @@ constexpr uint32_t ra = 31; // JALR's link register unless it names another
 char text_buffer[console_text_limit + 1];
 size_t text_length;
 
+// What fits, always terminated. By hand: the pieces are a few characters each, fewer than a
+// library call costs.
 void append(const char* piece) {
-    int written = std::snprintf(text_buffer + text_length, sizeof text_buffer - text_length, "%s", piece);
-    if (written > 0) text_length += static_cast<size_t>(written);
-    if (text_length >= sizeof text_buffer) text_length = sizeof text_buffer - 1;
+    while (*piece != '\0' && text_length < sizeof text_buffer - 1)
+        text_buffer[text_length++] = *piece++;
+    text_buffer[text_length] = '\0';
 }
 
-void append_number(const char* format, uint32_t value) {
-    char number[16];
-    std::snprintf(number, sizeof number, format, static_cast<unsigned>(value));
-    append(number);
+// objdump's numbers: "0x" and lower-case digits, or decimal after a register's prefix.
+void append_hex(uint32_t value) {
+    append("0x");
+    append(hex_text(value, false).text);
+}
+
+void append_numbered(const char* prefix, uint32_t number) {
+    append(prefix);
+    append(decimal_text(static_cast<int32_t>(number)).text);
 }
 
 void append_signed(uint16_t immediate) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%d", static_cast<int>(static_cast<int16_t>(immediate)));
-    append(number);
+    append(decimal_text(static_cast<int16_t>(immediate)).text);
 }
 
 void append_gpr(uint32_t number) {
@@ -321,7 +326,7 @@ void blank() {
 const char* word_text(uint32_t word) {
     start(".word");
     blank();
-    append_number("0x%x", word);
+    append_hex(word);
     return text_buffer;
 }
 
@@ -330,7 +335,7 @@ const char* cop_operation_text(const instruction_fields& in) {
     char name[4] = {'c', static_cast<char>('0' + (in.op - opcode::cop0)), '\0', '\0'};
     start(name);
     blank();
-    append_number("0x%x", in.word & 0x1FFFFFFu);
+    append_hex(in.word & 0x1FFFFFFu);
     return text_buffer;
 }
 
@@ -339,7 +344,7 @@ uint32_t branch_target(const instruction_fields& in, uint32_t address) {
 }
 
 void append_target(uint32_t target) {
-    append_number("0x%x", target);
+    append_hex(target);
 }
 
 void append_memory(uint16_t offset, uint32_t base) {
@@ -350,7 +355,7 @@ void append_memory(uint16_t offset, uint32_t base) {
 }
 
 void append_fpr(uint32_t number) {
-    append_number("$f%u", number);
+    append_numbered("$f", number);
 }
 
 // The register a coprocessor move names: coprocessor 0's by name, the FPU's as $f, COP2's by
@@ -359,11 +364,11 @@ void append_cop_register(unsigned coprocessor, form operands, uint32_t number) {
     if (operands == move_control) {
         if (coprocessor == 1 && number == fpu_implementation) return append("c1_fir");
         if (coprocessor == 1 && number == fpu_control_status) return append("c1_fcsr");
-        return append_number("$%u", number);
+        return append_numbered("$", number);
     }
     if (coprocessor == 0) return append(cop0_names[number]);
     if (coprocessor == 1) return append_fpr(number);
-    append_number("$%u", number);
+    append_numbered("$", number);
 }
 
 // The operands of every form but the dispatching ones and cop_operation.
@@ -389,11 +394,11 @@ void append_operands(form operands, const instruction_fields& in, uint32_t addre
         append_gpr(in.rs);
         comma();
         if (operands == rt_rs_signed) return append_signed(in.immediate);
-        return append_number("0x%x", in.immediate);
+        return append_hex(in.immediate);
     case rt_hex_rs0:
         append_gpr(in.rt);
         comma();
-        return append_number("0x%x", in.immediate);
+        return append_hex(in.immediate);
     case rt_memory:
         append_gpr(in.rt);
         comma();
@@ -403,11 +408,11 @@ void append_operands(form operands, const instruction_fields& in, uint32_t addre
         comma();
         return append_memory(in.immediate, in.rs);
     case cop2_memory:
-        append_number("$%u", in.rt);
+        append_numbered("$", in.rt);
         comma();
         return append_memory(in.immediate, in.rs);
     case cache_memory:
-        append_number("0x%x", in.rt);
+        append_hex(in.rt);
         comma();
         return append_memory(in.immediate, in.rs);
     case rd_rt_sa:
@@ -415,7 +420,7 @@ void append_operands(form operands, const instruction_fields& in, uint32_t addre
         comma();
         append_gpr(in.rt);
         comma();
-        return append_number("0x%x", in.sa);
+        return append_hex(in.sa);
     case rd_rt_rs:
         append_gpr(in.rd);
         comma();
@@ -447,13 +452,13 @@ void append_operands(form operands, const instruction_fields& in, uint32_t addre
         }
         return append_gpr(in.rs);
     case code_20:
-        return append_number("0x%x", (in.word >> 6) & 0xFFFFFu);
+        return append_hex((in.word >> 6) & 0xFFFFFu);
     case code_10_10: {
-        append_number("0x%x", in.code);
+        append_hex(in.code);
         uint32_t second = (in.word >> 6) & 0x3FFu;
         if (second == 0) return;
         comma();
-        return append_number("0x%x", second);
+        return append_hex(second);
     }
     case rs_rt_code: {
         append_gpr(in.rs);
@@ -462,7 +467,7 @@ void append_operands(form operands, const instruction_fields& in, uint32_t addre
         uint32_t code = (in.word >> 6) & 0x3FFu;
         if (code == 0) return;
         comma();
-        return append_number("0x%x", code);
+        return append_hex(code);
     }
     case rs_signed:
         append_gpr(in.rs);
@@ -531,7 +536,7 @@ const char* cell_text(const form_cell& cell, const char* name, const instruction
         if (cell.operands == rt_rs_signed)
             append_signed(in.immediate);
         else
-            append_number("0x%x", in.immediate);
+            append_hex(in.immediate);
         break;
     default: // rd_rs_rt: MOVE rd,rs or NEG rd,rt
         append_gpr(in.rd);

@@ -1,7 +1,7 @@
 #include "disasm/disassembler.h"
 
-#include <cstdio>
 
+#include "disasm/number_text.h"
 #include "disasm/register_names.h"
 #include "machine/cpu_state.h"
 #include "machine/instruction_table.h"
@@ -99,13 +99,14 @@ static_assert(special_texts_in_place());
 
 // The longest text is 20 characters; the room to spare means no word can fill it.
 char text_buffer[80];
-char number_buffer[16];
 size_t text_length;
 
+// What fits, always terminated. By hand: the pieces are a few characters each, fewer than a
+// library call costs.
 void append(const char* piece) {
-    int written = std::snprintf(text_buffer + text_length, sizeof text_buffer - text_length, "%s", piece);
-    if (written > 0) text_length += static_cast<size_t>(written);
-    if (text_length >= sizeof text_buffer) text_length = sizeof text_buffer - 1;
+    while (*piece != '\0' && text_length < sizeof text_buffer - 1)
+        text_buffer[text_length++] = *piece++;
+    text_buffer[text_length] = '\0';
 }
 
 void start_text(const char* mnemonic) {
@@ -114,9 +115,9 @@ void start_text(const char* mnemonic) {
     append(mnemonic);
 }
 
-void append_number(const char* format, uint32_t value) {
-    std::snprintf(number_buffer, sizeof number_buffer, format, static_cast<unsigned>(value));
-    append(number_buffer);
+// Hexadecimal without "0x", in capitals or lower case as each form has it.
+void append_hex(uint32_t value, bool capitals = true) {
+    append(hex_text(value, capitals).text);
 }
 
 void append_registers(uint32_t first, uint32_t second) {
@@ -126,18 +127,25 @@ void append_registers(uint32_t first, uint32_t second) {
 }
 
 // Loads and stores read offset(base).
-void append_offset_and_base(const char* offset_format) {
+void append_offset_and_base(bool capitals) {
     append(gpr_name(disasm_instr.rt));
     append(",");
-    append_number(offset_format, disasm_instr.immediate);
+    append_hex(disasm_instr.immediate, capitals);
     append("(");
     append(gpr_name(disasm_instr.rs));
     append(")");
 }
 
-const char* fallback(const char* format, uint32_t first, uint32_t second) {
-    std::snprintf(text_buffer, sizeof text_buffer, format, static_cast<unsigned>(first),
-                  static_cast<unsigned>(second));
+// A word with no text of its own: its fields in hexadecimal after their names,
+// "Op: 10 rs: 3" or "Unknown 1:3F".
+const char* fallback(const char* first_name, uint32_t first, const char* second_name = nullptr,
+                     uint32_t second = 0) {
+    start_text(first_name);
+    append_hex(first);
+    if (second_name) {
+        append(second_name);
+        append_hex(second);
+    }
     return text_buffer;
 }
 
@@ -158,7 +166,7 @@ const char* cop0_text() {
         append(cop0_name(in.rd));
         return text_buffer;
     }
-    return fallback("Op: %X rs: %X", in.op, in.rs);
+    return fallback("Op: ", in.op, " rs: ", in.rs);
 }
 
 const char* operand_text(const char* mnemonic, text_form form) {
@@ -166,12 +174,12 @@ const char* operand_text(const char* mnemonic, text_form form) {
     start_text(mnemonic);
     switch (form) {
     case jump:
-        append_number("%X", in.target);
+        append_hex(in.target);
         break;
     case beq:
         append_registers(in.rs, in.rt);
         append(",");
-        append_number("%X", in.immediate);
+        append_hex(in.immediate);
         break;
     case bne: {
         // The branch distance in bytes, so a backward branch reads as a negative 32-bit number.
@@ -183,40 +191,41 @@ const char* operand_text(const char* mnemonic, text_form form) {
             append_registers(in.rs, in.rt);
         }
         append(",");
-        append_number("0x%X", offset);
+        append("0x");
+        append_hex(offset);
         break;
     }
     case imm_low:
     case imm_up:
         append_registers(in.rt, in.rs);
         append(",");
-        append_number(form == imm_low ? "%x" : "%X", in.immediate);
+        append_hex(in.immediate, form != imm_low);
         break;
     case lui:
         append(gpr_name(in.rt));
         append(",");
-        append_number("%X", in.immediate);
+        append_hex(in.immediate);
         break;
     case mem_up:
-        append_offset_and_base("%X");
+        append_offset_and_base(true);
         break;
     case mem_low:
-        append_offset_and_base("%x");
+        append_offset_and_base(false);
         break;
     case lbu:
         // LBU names its base by number, not by name.
         append(gpr_name(in.rt));
         append(",");
-        append_number("%x", in.immediate);
+        append_hex(in.immediate, false);
         append("(");
-        append_number("%x", in.rs);
+        append_hex(in.rs, false);
         append(")");
         break;
     case jr:
         append(gpr_name(in.rs));
         break;
     case brk:
-        append_number("%x", in.code);
+        append_hex(in.code, false);
         break;
     case rd_rs_rt:
         append(gpr_name(in.rd));
@@ -240,14 +249,14 @@ const char* disassemble_instruction() {
     switch (cell.form) {
     case special: {
         const text_cell& special_cell = special_texts[in.funct];
-        if (special_cell.form == none) return fallback("Op: %X Funct: %X", in.op, in.funct);
+        if (special_cell.form == none) return fallback("Op: ", in.op, " Funct: ", in.funct);
         if (special_cell.form == alone) return special_cell.mnemonic;
         return operand_text(special_cell.mnemonic, special_cell.form);
     }
     case cop0:
         return cop0_text();
     case none:
-        return fallback("Unknown 1:%X", in.op, 0);
+        return fallback("Unknown 1:", in.op);
     case alone:
         return cell.mnemonic;
     default:

@@ -521,7 +521,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input input{data, size, 0};
-    reset_machine();
+    reset_touched_machine();
     power_on_machine(model_console, nullptr);
     run_plan plan{};
     set_up(input, &plan.stop_period, &plan.stop_mask);

@@ -21,12 +21,11 @@ constexpr size_t longest_register_name = 8; // "EntryLo0", "CacheErr", "ErrorEPC
     std::abort();
 }
 
+// One pass over the text: each character printable until the terminator, within the limit.
 void check_text(const char* what, uint32_t word, const char* text, size_t limit) {
     if (!text) fail(what, word, text);
-    size_t length = strnlen(text, limit + 1);
-    if (length > limit) fail(what, word, text);
-    for (size_t i = 0; i < length; ++i)
-        if (text[i] < 0x20 || text[i] > 0x7E) fail(what, word, text);
+    for (size_t i = 0; text[i] != '\0'; ++i)
+        if (i == limit || text[i] < 0x20 || text[i] > 0x7E) fail(what, word, text);
 }
 
 } // namespace

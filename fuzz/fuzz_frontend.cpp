@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    reset_machine();
+    reset_touched_machine();
     std::memcpy(memory.sp_dmem, boot_dmem, sizeof boot_dmem);
     reset_cpu();
     reset_frontend_state();

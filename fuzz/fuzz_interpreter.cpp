@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input input{data, size, 0};
-    reset_machine();
+    reset_touched_machine();
     reset_cpu();
 
     for (unsigned count = take_byte(input) & 15; count > 0; --count) {

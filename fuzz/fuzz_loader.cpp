@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t file_size = bytes_left(input);
 
     close_rom_image();
-    reset_machine();
+    reset_touched_machine();
     const char* failure = open_rom_image(write_image(file, file_size));
 
     int magic = file_size >= 2 ? (file[0] << 8) | file[1] : -1;

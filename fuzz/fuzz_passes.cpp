@@ -1,6 +1,6 @@
 #include "fuzz_passes.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "fuzz_machine.h"
 #include "machine/cpu_state.h"
@@ -14,7 +14,9 @@ fuzz_run run_fuzz_passes(unsigned most_passes) {
         ++run.passes;
         int result = run.last.step_result;
         if (result < -1 || result > 1) fuzz_failure("step result %d for %08X", result, decoded_instr.word);
-        if (strnlen(mnemonic_buffer, mnemonic_buffer_size) >= mnemonic_buffer_size)
+        // Searched in place: a library call here would cost more than the pass.
+        const char* name = mnemonic_buffer;
+        if (std::find(name, name + mnemonic_buffer_size, '\0') == name + mnemonic_buffer_size)
             fuzz_failure("unterminated name after %08X", decoded_instr.word);
         // MTC0 may write Count itself; every other instruction leaves it to the pass's one.
         bool writes_count = decoded_instr.op == 16 && decoded_instr.rd == cop0_count_register;

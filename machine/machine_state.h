@@ -97,6 +97,22 @@ struct machine_state {
 extern machine_state machine;
 extern memory_blocks machine_memory; // the machine's memory blocks
 
+// The pages of the memory blocks stored into since the last reset, one flag a page, so that a
+// reset can clear those and leave the rest of the 8 MB alone. Every store into RDRAM notes its
+// byte's page (the CPU's of both models, the DMA engines, a tool's poke); the blocks past RDRAM
+// are small and also written directly, so a reset clears them whole.
+constexpr size_t touched_page_size = 4096;
+struct touched_pages {
+    uint8_t page[(sizeof(memory_blocks) + touched_page_size - 1) / touched_page_size];
+};
+extern touched_pages machine_touched;
+
+// A byte store, without a branch: any byte of the blocks has a flag.
+inline void mark_touched(const uint8_t* byte) {
+    uintptr_t offset = reinterpret_cast<uintptr_t>(byte) - reinterpret_cast<uintptr_t>(&machine_memory);
+    machine_touched.page[offset / touched_page_size] = 1;
+}
+
 inline cpu_registers& cpu_state = machine.cpu;
 inline uint32_t& code_view_addr = machine.code_view_addr;
 inline uint32_t& code_view_min = machine.code_view_min;
@@ -114,6 +130,12 @@ void reset_machine();
 
 // Everything as reset_machine leaves it and the cartridge out too: a fresh process's state.
 void clear_machine();
+
+// As reset_machine, clearing of RDRAM only the pages marked touched since the last reset: for a
+// driver that resets often and stores into RDRAM only through the map (the fuzzers), where
+// clearing all 8 MB would be most of the work. A byte written into memory.rdram directly
+// survives it.
+void reset_touched_machine();
 
 // The power-on work of the chosen model: the CPU's reset values, then the boot-code copy from
 // the cartridge into sp_dmem, and run_flag set so that a run may begin. progress, when given, is

@@ -119,5 +119,6 @@ int poke_byte(uint64_t address, uint8_t value) {
     uint8_t* byte = find_block_byte(physical_address(address));
     if (!byte) return -1;
     *byte = value;
+    mark_touched(byte);
     return 0;
 }

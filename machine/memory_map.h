@@ -68,8 +68,10 @@ inline uint8_t phys_read_byte(uint64_t address) {
     return phys_read_byte_by_table(address);
 }
 inline void phys_write_byte(uint64_t address, uint32_t value) {
-    if (uint8_t* byte = find_memory_byte(physical_address(address))) {
+    uint32_t physical = physical_address(address);
+    if (uint8_t* byte = find_memory_byte(physical)) {
         *byte = static_cast<uint8_t>(value);
+        if (physical < rdram_size) mark_touched(byte); // the SP memories are cleared whole
         return;
     }
     phys_write_byte_by_table(address, value);

@@ -165,7 +165,10 @@ void write_byte(const bus_region* region, uint32_t physical, uint8_t value, acce
     switch (region->kind) {
     case rdram_memory: {
         bool readable = false;
-        if (uint8_t* byte = find_rdram_byte(physical, &readable)) *byte = value;
+        if (uint8_t* byte = find_rdram_byte(physical, &readable)) {
+            *byte = value;
+            mark_touched(byte);
+        }
         return;
     }
     case storage:
@@ -259,6 +262,8 @@ void console_bus_write(uint32_t physical, uint64_t value, unsigned size) {
     if (bytes) {
         for (unsigned k = 0; k < size; ++k)
             bytes[k] = static_cast<uint8_t>(value >> (8 * (size - 1 - k)));
+        mark_touched(bytes);
+        mark_touched(bytes + size - 1);
         return;
     }
     access_state access = {true, false, 0};
@@ -295,6 +300,7 @@ int console_bus_poke(uint32_t physical, uint8_t value) {
         uint8_t* byte = find_rdram_byte(physical, &readable);
         if (!byte) return -1;
         *byte = value;
+        mark_touched(byte);
         return 0;
     }
     case storage:

@@ -182,7 +182,10 @@ uint8_t read_rdram_for_dma(uint32_t physical) {
 
 void write_rdram_for_dma(uint32_t physical, uint8_t value) {
     bool readable = false;
-    if (uint8_t* byte = find_rdram_byte(physical & 0x00FFFFFFu, &readable)) *byte = value;
+    if (uint8_t* byte = find_rdram_byte(physical & 0x00FFFFFFu, &readable)) {
+        *byte = value;
+        mark_touched(byte);
+    }
 }
 
 // Reads of the broadcast space and of steps with no module read 0. Register offsets past the
