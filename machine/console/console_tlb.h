@@ -9,6 +9,8 @@ struct translation {
     int exception;     // -1, or the ExcCode the access raises
     int refill;        // a TLB miss (the refill vector), not an invalid or modified page
     uint32_t physical; // with exception -1
+    int entry;         // the TLB entry that mapped it, or -1 for a direct segment
+    uint64_t stretch;  // the aligned stretch around the address mapped the same way: a page, 512 MB
 };
 
 // Translates a virtual address for the current mode (Status KSU, EXL, ERL, KX/SX/UX) without
