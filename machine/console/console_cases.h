@@ -212,14 +212,16 @@ int op_cop2(); // COP2 words and its loads and stores
 
 int op_reserved();
 
-// A word split and its case found, kept per physical word for the next time the same word is
-// fetched there. The entry holds the word itself and is used only while the word read there is
-// still that word, so a store, a DMA or a debugger's write into code needs no notice.
+// A word split and its case found, kept by the address it was fetched from for the next time
+// the same word is fetched there. The entry holds the word itself and is used only while the
+// word fetched is still that word, so a store, a DMA, a debugger's write into code or a new
+// translation needs no notice: the address only spreads the words over the entries.
 struct decoded_word {
     instruction_fields fields;
-    console_case perform;
     uint8_t deferrable; // touches no timer, Status or Cause (not COP0): it may run in a fast run
+    console_case perform;
 };
+static_assert(sizeof(decoded_word) == 32, "an entry is a power of two, indexed by a shift");
 constexpr uint32_t decoded_word_count = 8192; // 32 KB of code without two words on one entry
 
 struct decoded_table {
@@ -227,19 +229,19 @@ struct decoded_table {
 };
 extern decoded_table decoded_words;
 
-inline decoded_word& decoded_word_slot(uint32_t physical) {
-    return decoded_words.entries[(physical >> 2) & (decoded_word_count - 1)];
+inline decoded_word& decoded_word_slot(uint32_t address) {
+    return decoded_words.entries[(address >> 2) & (decoded_word_count - 1)];
 }
 const decoded_word& decode_slow(decoded_word& entry, uint32_t word);
-inline const decoded_word& decode_console_word(uint32_t physical, uint32_t word) {
-    decoded_word& entry = decoded_word_slot(physical);
+inline const decoded_word& decode_console_word(uint32_t address, uint32_t word) {
+    decoded_word& entry = decoded_word_slot(address);
     if (entry.fields.word == word) [[likely]]
         return entry;
     return decode_slow(entry, word);
 }
 
-// Decodes decoded_instr.word, fetched from that physical address, into decoded_instr and runs
-// its case (dispatch.cpp).
-int run_console_word(uint32_t physical);
+// Decodes decoded_instr.word, fetched from that address, into decoded_instr and runs its case
+// (dispatch.cpp).
+int run_console_word(uint32_t address);
 
 } // namespace console_model

@@ -13,11 +13,6 @@
 
 console_model::console_pass_state console_model::console_pass;
 
-namespace {
-// Where the last fetch read its word, for the decoded word kept there.
-uint32_t fetched_physical;
-} // namespace
-
 using namespace console_model;
 
 namespace {
@@ -135,14 +130,11 @@ uint32_t console_fetch() {
         }
         // Code outside plain memory (a device, the cartridge, the PIF) is read through the bus.
         if (!window_holds(window, virtual_address)) {
-            fetched_physical = t.physical;
             decoded_instr.word = static_cast<uint32_t>(console_bus_read(t.physical, 4));
             return address;
         }
     }
-    uint64_t offset = virtual_address - window.first;
-    fetched_physical = window.physical + static_cast<uint32_t>(offset);
-    decoded_instr.word = load_big_endian_32(window.host + offset);
+    decoded_instr.word = load_big_endian_32(window.host + (virtual_address - window.first));
     return address;
 }
 
@@ -176,7 +168,7 @@ console_outcome console_execute(uint32_t stop_before) {
         console_pass.fills_tlb_context = !sets_bad_vaddr(code) ? 0 : code <= exception_code::tlb_store;
         console_pass.epc_is_bad_vaddr = fetch.wide_target;
     } else {
-        code = run_console_word(fetched_physical);
+        code = run_console_word(fetch.address);
     }
     cpu_state.gpr[0] = 0; // a write to r0 is discarded
 

@@ -83,39 +83,37 @@ uint64_t run_fast_stretch(uint64_t allowed) {
     trusted_windows.store = watching ? trusted_window{} : trust(console_windows.store);
     trusted_windows.running = true;
 
-    uint64_t passes = 0;
-    uint32_t address = 0;
-    int from_slot = 0;
-    for (; passes < allowed; ++passes) {
+    // The fetch window's stretch lies in the sign-extended 32-bit space: its offsets fit 32 bits.
+    const uint32_t fetch_first = low_half(fetch.first);
+    const uint32_t fetch_size = static_cast<uint32_t>(fetch.size);
+    const uint8_t* const fetch_host = fetch.host;
+    uint64_t left = allowed;
+    for (; left != 0; --left) {
         int slot = cpu_state.delay_slot_pending == 1;
         uint32_t here = slot ? cpu_state.delay_slot_pc : cpu_state.pc;
         // Only a jump has set it, to be met by a fetch at its low half.
         if (console_cpu.wide_target_pending) break;
-        uint64_t offset = sign_extend_32(here) - fetch.first;
-        if (offset >= fetch.size || (here & 3)) break;
-        const decoded_word& decoded = decode_console_word(fetch.physical + static_cast<uint32_t>(offset),
-                                                          load_big_endian_32(fetch.host + offset));
+        uint32_t offset = here - fetch_first;
+        if (offset >= fetch_size || (here & 3)) break;
+        const decoded_word& decoded = decode_console_word(here, load_big_endian_32(fetch_host + offset));
         if (!decoded.deferrable) break;
         decoded_instr = decoded.fields;
         console_cpu.last_data_access = {};
         console_pass.here = here;
+        console_pass.in_slot = slot;
         console_pass.slot_set = 0;
         int code = decoded.perform();
         cpu_state.gpr[0] = 0; // a write to r0 is discarded
-        if (code != no_exception) [[unlikely]] {
-            console_pass = {};
+        if (code != no_exception) [[unlikely]]
             break;
-        }
         if (slot && !console_pass.slot_set) cpu_state.delay_slot_pending = 0;
-        address = here;
-        from_slot = slot;
     }
-
-    trusted_windows = {};
-    if (passes == 0) return 0;
-    catch_up(passes);
+    uint64_t passes = allowed - left;
     // The fetch record as the last pass's fetch left it.
-    console_cpu.fetch = {address, from_slot, 0, 0, 0, 0, 0};
+    if (passes) console_cpu.fetch = {console_pass.here, console_pass.in_slot, 0, 0, 0, 0, 0};
+    console_pass = {};
+    trusted_windows = {};
+    if (passes) catch_up(passes);
     return passes;
 }
 

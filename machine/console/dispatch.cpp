@@ -164,7 +164,7 @@ console_case find_case(const instruction_fields& fields) {
 }
 
 // All zero is the split of word 0 (SLL r0, r0, 0), so every entry of a fresh table is filled.
-constexpr decoded_word decoded_zero = {{}, op_sll, 1};
+constexpr decoded_word decoded_zero = {{}, 1, op_sll};
 static_assert(decoded_zero.fields.word == 0 && decoded_zero.fields.op == opcode::special &&
               decoded_zero.fields.funct == special_fn::sll);
 
@@ -187,8 +187,8 @@ const decoded_word& decode_slow(decoded_word& entry, uint32_t word) {
     return entry;
 }
 
-int run_console_word(uint32_t physical) {
-    const decoded_word& decoded = decode_console_word(physical, decoded_instr.word);
+int run_console_word(uint32_t address) {
+    const decoded_word& decoded = decode_console_word(address, decoded_instr.word);
     decoded_instr = decoded.fields;
     return decoded.perform();
 }

@@ -105,9 +105,9 @@ int address_fault(uint64_t address, int code, int refill) {
 }
 
 // Everything that can stop the access, in the VR4300's order; on success the physical address
-// of the first byte (and its bytes, where they lie in plain memory), and the access is recorded
-// for the debugger.
-int reach(const access_plan& plan, uint32_t* physical, uint8_t** host = nullptr) {
+// of the first byte (and its bytes, where they lie in plain memory: with trusted_only, only
+// through a fast run's window), and the access is recorded for the debugger.
+int reach(const access_plan& plan, uint32_t* physical, uint8_t** host = nullptr, bool trusted_only = false) {
     bool is_store = plan.direction == writes;
     if (plan.misaligned)
         return address_fault(plan.effective,
@@ -127,7 +127,8 @@ int reach(const access_plan& plan, uint32_t* physical, uint8_t** host = nullptr)
     // The moved bytes lie in the aligned word or doubleword of the effective address: one page.
     *physical = t.physical - static_cast<uint32_t>(plan.effective - plan.first);
     if (watch_hit(*physical, plan.direction)) return exception_code::watch;
-    if (host && window_holds(window, plan.first)) *host = window.host + (plan.first - window.first);
+    if (host && !trusted_only && window_holds(window, plan.first))
+        *host = window.host + (plan.first - window.first);
     console_cpu.last_data_access = {plan.direction, plan.size, plan.first};
     return no_exception;
 }
@@ -143,12 +144,17 @@ int load_bytes(uint64_t* value, access_plan* used = nullptr) {
     return no_exception;
 }
 
-// Every store goes through the bus, the one place memory is written.
+// A pass's store goes through the bus; a fast run's, which reach gives the bytes of plain memory
+// only then, writes them itself.
 int store_bytes(uint64_t value) {
     access_plan plan = plan_access(decoded_instr);
     uint32_t physical = 0;
-    if (int code = reach(plan, &physical); code != no_exception) return code;
-    console_bus_write(physical, value, plan.size);
+    uint8_t* host = nullptr;
+    if (int code = reach(plan, &physical, &host, true); code != no_exception) return code;
+    if (host)
+        store_big_endian(host, value, plan.size);
+    else
+        console_bus_write(physical, value, plan.size);
     return no_exception;
 }
 

@@ -202,10 +202,6 @@ translation translate_and_keep(translation_window& window, uint64_t virtual_addr
     return t;
 }
 
-uint64_t mode_address(uint64_t virtual_address) {
-    return wide_addressing() ? virtual_address : sign_extend_32(low_half(virtual_address));
-}
-
 translation translate_address(uint64_t virtual_address, translation_kind kind) {
     privilege_level privilege = current_privilege();
     if (wide_addressing()) return translate_64(virtual_address, kind, privilege);
