@@ -92,6 +92,7 @@ void load_console_loop(console_placement placement) {
     reset_machine();
     machine.model = model_console;
     describe_model(model_console).power_on_cpu();
+    cpu_state.cop0[12] = 0x34000000u; // Status: kernel mode, EXL, ERL and BEV clear
     constexpr uint64_t valid_dirty = 0x6;
     if (placement == in_kseg0) {
         put_console_loop(0x1000, 0x80001000u);
