@@ -3,6 +3,7 @@
 // every way code is rewritten, and the translations against TLB, ASID and RDRAM changes.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -81,10 +82,39 @@ void expect_same_machine(const whole_machine& expected, const char* label) {
     EXPECT_EQ(a.pc, e.pc) << label;
     EXPECT_EQ(a.delay_slot_pc, e.delay_slot_pc) << label;
     EXPECT_EQ(a.delay_slot_pending, e.delay_slot_pending) << label;
-    EXPECT_EQ(std::memcmp(&console_cpu, &expected.state.console, sizeof console_cpu), 0)
-        << label << ": console_cpu";
-    EXPECT_EQ(std::memcmp(&console_devices, &expected.state.devices, sizeof console_devices), 0)
+    // Field by field: padding is no state.
+    const console_cpu_state& c = console_cpu;
+    const console_cpu_state& x = expected.state.console;
+    EXPECT_EQ(c.fcr31, x.fcr31) << label;
+    EXPECT_EQ(c.ll_bit, x.ll_bit) << label;
+    EXPECT_EQ(std::memcmp(c.tlb, x.tlb, sizeof c.tlb), 0) << label << ": the TLB";
+    EXPECT_EQ(c.count_phase, x.count_phase) << label;
+    EXPECT_EQ(c.cop0_latch, x.cop0_latch) << label;
+    EXPECT_EQ(c.wide_target_pending, x.wide_target_pending) << label;
+    EXPECT_EQ(c.wide_target, x.wide_target) << label;
+    EXPECT_EQ(c.fetch.address, x.fetch.address) << label << ": the fetch record";
+    EXPECT_EQ(c.fetch.from_slot, x.fetch.from_slot) << label << ": the fetch record";
+    EXPECT_EQ(c.fetch.faulted, x.fetch.faulted) << label << ": the fetch record";
+    EXPECT_EQ(c.fetch.code, x.fetch.code) << label << ": the fetch record";
+    EXPECT_EQ(c.fetch.refill, x.fetch.refill) << label << ": the fetch record";
+    EXPECT_EQ(c.fetch.bad_vaddr, x.fetch.bad_vaddr) << label << ": the fetch record";
+    EXPECT_EQ(c.fetch.wide_target, x.fetch.wide_target) << label << ": the fetch record";
+    EXPECT_EQ(c.last_data_access.direction, x.last_data_access.direction) << label;
+    EXPECT_EQ(c.last_data_access.size, x.last_data_access.size) << label;
+    EXPECT_EQ(c.last_data_access.address, x.last_data_access.address) << label;
+    // The devices up to their notes byte for byte; the notes, whose padding is no state, by field.
+    EXPECT_EQ(std::memcmp(&console_devices, &expected.state.devices, offsetof(console_devices_state, notes)),
+              0)
         << label << ": the devices";
+    const machine_note_queue& q = console_devices.notes;
+    const machine_note_queue& y = expected.state.devices.notes;
+    EXPECT_EQ(q.first, y.first) << label;
+    EXPECT_EQ(q.count, y.count) << label;
+    EXPECT_EQ(q.dropped, y.dropped) << label;
+    for (unsigned n = 0; n < machine_note_capacity; ++n) {
+        EXPECT_EQ(q.notes[n].kind, y.notes[n].kind) << label << ": note " << n;
+        EXPECT_EQ(q.notes[n].value, y.notes[n].value) << label << ": note " << n;
+    }
     EXPECT_EQ(std::memcmp(&decoded_instr, &expected.state.decoded, sizeof decoded_instr), 0) << label;
     EXPECT_EQ(machine.fetch_was_delay_slot, expected.state.fetch_was_delay_slot) << label;
     EXPECT_EQ(std::memcmp(&machine_memory, expected.blocks.get(), sizeof machine_memory), 0)
