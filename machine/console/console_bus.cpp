@@ -229,21 +229,11 @@ bool fits(const bus_region& region, uint32_t physical, unsigned size) {
 uint64_t console_bus_read(uint32_t physical, unsigned size) {
     // RDRAM laid out flat takes nearly every access.
     uint32_t flat_end = machine.devices.rdram_flat_end;
-    if (physical < flat_end && size <= flat_end - physical) {
-        const uint8_t* bytes = memory.rdram + physical;
-        uint64_t value = 0;
-        for (unsigned k = 0; k < size; ++k)
-            value = (value << 8) | bytes[k];
-        return value;
-    }
+    if (physical < flat_end && size <= flat_end - physical)
+        return load_big_endian(memory.rdram + physical, size);
     const bus_region* region = find_region(physical);
-    if (region && region->kind == storage && fits(*region, physical, size)) {
-        const uint8_t* bytes = storage_byte(*region, physical);
-        uint64_t value = 0;
-        for (unsigned k = 0; k < size; ++k)
-            value = (value << 8) | bytes[k];
-        return value;
-    }
+    if (region && region->kind == storage && fits(*region, physical, size))
+        return load_big_endian(storage_byte(*region, physical), size);
     access_state access = {true, false, 0};
     uint64_t value = read_bytes(physical, size, access);
     if (access.unanswered) record_machine_note(note_unmapped_read, access.first_unanswered);
@@ -260,8 +250,7 @@ void console_bus_write(uint32_t physical, uint64_t value, unsigned size) {
         bytes = storage_byte(*region, physical);
     }
     if (bytes) {
-        for (unsigned k = 0; k < size; ++k)
-            bytes[k] = static_cast<uint8_t>(value >> (8 * (size - 1 - k)));
+        store_big_endian(bytes, value, size);
         mark_touched(bytes);
         mark_touched(bytes + size - 1);
         return;

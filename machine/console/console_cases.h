@@ -13,6 +13,9 @@
 namespace console_model {
 
 constexpr int no_exception = -1;
+// Not an exception: an access a fast run leaves to a whole pass (console_run.cpp). Like an
+// exception it is returned before anything has changed.
+constexpr int leave_fast_run = -2;
 
 using console_case = int (*)();
 
@@ -209,7 +212,36 @@ int op_cop2(); // COP2 words and its loads and stores
 
 int op_reserved();
 
-// Splits decoded_instr.word and runs its case (dispatch.cpp).
-int run_console_word();
+// A word split and its case found, kept by the address it was fetched from for the next time
+// the same word is fetched there. The entry holds the word itself and is used only while the
+// word fetched is still that word, so a store, a DMA, a debugger's write into code or a new
+// translation needs no notice: the address only spreads the words over the entries.
+struct decoded_word {
+    instruction_fields fields;
+    uint8_t deferrable; // touches no timer, Status or Cause (not COP0): it may run in a fast run
+    console_case perform;
+};
+static_assert(sizeof(decoded_word) == 32, "an entry is a power of two, indexed by a shift");
+constexpr uint32_t decoded_word_count = 8192; // 32 KB of code without two words on one entry
+
+struct decoded_table {
+    decoded_word entries[decoded_word_count];
+};
+extern decoded_table decoded_words;
+
+inline decoded_word& decoded_word_slot(uint32_t address) {
+    return decoded_words.entries[(address >> 2) & (decoded_word_count - 1)];
+}
+const decoded_word& decode_slow(decoded_word& entry, uint32_t word);
+inline const decoded_word& decode_console_word(uint32_t address, uint32_t word) {
+    decoded_word& entry = decoded_word_slot(address);
+    if (entry.fields.word == word) [[likely]]
+        return entry;
+    return decode_slow(entry, word);
+}
+
+// Decodes decoded_instr.word, fetched from that address, into decoded_instr and runs its case
+// (dispatch.cpp).
+int run_console_word(uint32_t address);
 
 } // namespace console_model

@@ -92,6 +92,13 @@ inline bool doubleword_operations_allowed() {
     return current_privilege() == kernel_mode || wide_addressing();
 }
 
+// An interrupt is taken: IE set, EXL and ERL clear, and a raised line that Status enables.
+inline bool interrupt_pending() {
+    uint32_t status = status_register();
+    if ((status & (status_bits::ie | status_bits::exl | status_bits::erl)) != status_bits::ie) return false;
+    return (low_half(cpu_state.cop0[cop0_reg::cause]) & status & cause_bits::ip) != 0;
+}
+
 inline bool cop0_usable() {
     return current_privilege() == kernel_mode || (status_register() & status_bits::cu0);
 }
@@ -106,6 +113,21 @@ uint64_t read_cop0(unsigned reg);
 // with the side effects of writing Compare, Wired and Count.
 void write_cop0(unsigned reg, uint64_t value);
 
+constexpr uint32_t random_start = 31;
+
 // One cycle of the timers: Random steps down from 31 to Wired, Count advances every second cycle
-// and raises IP7 when it reaches Compare.
-void advance_cop0_timers();
+// and raises IP7 when it reaches Compare. Inline: every pass runs it.
+inline void advance_cop0_timers() {
+    // Random counts down to Wired and starts again at 31. With Wired above 31 it runs on below 0
+    // through the 6-bit field until it meets Wired.
+    uint64_t& random = cpu_state.cop0[cop0_reg::random];
+    random = random == cpu_state.cop0[cop0_reg::wired] ? random_start : (random - 1) & 0x3F;
+
+    // The pipeline runs one instruction a cycle; Count runs at half the pipeline clock.
+    console_cpu.count_phase ^= 1;
+    if (console_cpu.count_phase) return;
+    uint64_t& count = cpu_state.cop0[cop0_reg::count];
+    count = (count + 1) & 0xFFFFFFFFu;
+    if (count == cpu_state.cop0[cop0_reg::compare]) [[unlikely]]
+        cpu_state.cop0[cop0_reg::cause] |= cause_bits::ip7;
+}

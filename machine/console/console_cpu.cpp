@@ -9,6 +9,7 @@
 #include "machine/console/console_devices.h"
 #include "machine/console/console_state.h"
 #include "machine/console/console_tlb.h"
+#include "machine/console/translation_window.h"
 
 console_model::console_pass_state console_model::console_pass;
 
@@ -47,12 +48,6 @@ void restore_timers(const timer_values& saved) {
     cpu_state.cop0[cop0_reg::count] = saved.count;
     cpu_state.cop0[cop0_reg::cause] = saved.cause;
     console_cpu.count_phase = saved.count_phase;
-}
-
-bool interrupt_pending() {
-    uint32_t status = status_register();
-    if ((status & (status_bits::ie | status_bits::exl | status_bits::erl)) != status_bits::ie) return false;
-    return (low_half(cpu_state.cop0[cop0_reg::cause]) & status & cause_bits::ip) != 0;
 }
 
 bool sets_bad_vaddr(int code) {
@@ -134,46 +129,58 @@ uint32_t console_fetch() {
         record_fetch_fault(fetch, exception_code::address_load, 0, virtual_address, 0);
         return address;
     }
-    translation t = translate_address(virtual_address, translate_fetch);
-    if (t.exception >= 0) {
-        record_fetch_fault(fetch, t.exception, t.refill, virtual_address, 0);
-        return address;
+    translation_window& window = console_windows.fetch;
+    if (!window_holds(window, virtual_address)) {
+        translation t = translate_and_keep(window, virtual_address, translate_fetch);
+        if (t.exception >= 0) {
+            record_fetch_fault(fetch, t.exception, t.refill, virtual_address, 0);
+            return address;
+        }
+        // Code outside plain memory (a device, the cartridge, the PIF) is read through the bus.
+        if (!window_holds(window, virtual_address)) {
+            decoded_instr.word = static_cast<uint32_t>(console_bus_read(t.physical, 4));
+            return address;
+        }
     }
-    decoded_instr.word = static_cast<uint32_t>(console_bus_read(t.physical, 4));
+    decoded_instr.word = load_big_endian_32(window.host + (virtual_address - window.first));
     return address;
 }
 
 console_outcome console_execute(uint32_t stop_before) {
     const console_fetch_record& fetch = console_cpu.fetch;
-    console_pass = {};
+    // The details of an exception are zero between passes (cleared once one is raised), so a
+    // pass that raises none only sets up what every pass reads.
     console_pass.here = fetch.address;
     console_pass.in_slot = fetch.from_slot;
+    console_pass.slot_set = 0;
 
     // Count and Random run every cycle; an interrupt they raise is taken at this instruction.
-    timer_values saved = save_timers();
+    // Only a pass that may stop before an exception needs them as they were.
+    timer_values saved{};
+    if (stop_before) saved = save_timers();
     advance_cop0_timers();
     // r0 reads 0 whatever a debugger stored in its slot; a stop before an exception keeps that.
     uint64_t stored_r0 = cpu_state.gpr[0];
     cpu_state.gpr[0] = 0;
     int code = no_exception;
-    if (interrupt_pending()) {
+    if (interrupt_pending()) [[unlikely]] {
         code = exception_code::interrupt;
         // At a target the pc cannot hold, EPC takes the whole address here too, so that ERET
         // comes back to that fetch's fault rather than to the code at its low half.
         console_pass.epc_is_bad_vaddr = fetch.faulted && fetch.wide_target;
         console_pass.bad_vaddr = fetch.bad_vaddr;
-    } else if (fetch.faulted) {
+    } else if (fetch.faulted) [[unlikely]] {
         code = fetch.code;
         console_pass.bad_vaddr = fetch.bad_vaddr;
         console_pass.refill = fetch.refill;
         console_pass.fills_tlb_context = !sets_bad_vaddr(code) ? 0 : code <= exception_code::tlb_store;
         console_pass.epc_is_bad_vaddr = fetch.wide_target;
     } else {
-        code = run_console_word();
+        code = run_console_word(fetch.address);
     }
     cpu_state.gpr[0] = 0; // a write to r0 is discarded
 
-    if (code == no_exception) {
+    if (code == no_exception) [[likely]] {
         // A branch in the slot has just set up a slot of its own, which stays.
         if (fetch.from_slot && !console_pass.slot_set) cpu_state.delay_slot_pending = 0;
         advance_console_devices();
@@ -183,9 +190,11 @@ console_outcome console_execute(uint32_t stop_before) {
     if ((stop_before >> exception) & 1) {
         restore_timers(saved);
         cpu_state.gpr[0] = stored_r0;
+        console_pass = {};
         return {console_stopped_before_exception, exception, fetch.address};
     }
     take_exception(code);
+    console_pass = {};
     advance_console_devices();
     return {console_exception_taken, exception, fetch.address};
 }

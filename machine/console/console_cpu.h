@@ -36,6 +36,14 @@ struct console_outcome {
 // pass again raises it again.
 console_outcome console_execute(uint32_t stop_before);
 
+// Passes one after another, each as console_fetch and console_execute would run it, until
+// `limit` have run or one has something for a driver to report: an exception taken or stopped
+// before (through stop_before), a machine note (also one left from before the run) or run_flag
+// cleared. Returns the passes run, the last one's outcome in *last; 0 when limit is 0. Between
+// passes nothing is looked at, so Count, Random and the device clock may be brought up to date
+// only once the run returns, exactly as pass after pass would have left them.
+uint64_t console_run(uint64_t limit, uint32_t stop_before, console_outcome* last);
+
 // "carried out", "exception 9 (Bp) taken at 0xA4000040" or "stopped before exception 9 (Bp) at
 // 0xA4000040"; the length of the text (cut to fit size).
 int format_console_outcome(const console_outcome& outcome, char* text, size_t size);

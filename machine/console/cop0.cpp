@@ -38,8 +38,6 @@ constexpr bool unused_registers[32] = {
 };
 // clang-format on
 
-constexpr uint32_t random_start = 31;
-
 } // namespace
 
 uint64_t read_cop0(unsigned reg) {
@@ -56,21 +54,4 @@ void write_cop0(unsigned reg, uint64_t value) {
     stored = (stored & ~write_masks[reg]) | (value & write_masks[reg]);
     if (reg == cop0_reg::compare) cpu_state.cop0[cop0_reg::cause] &= ~uint64_t{cause_bits::ip7};
     if (reg == cop0_reg::wired) cpu_state.cop0[cop0_reg::random] = random_start;
-}
-
-void advance_cop0_timers() {
-    // Random counts down to Wired and starts again at 31. With Wired above 31 it runs on below 0
-    // through the 6-bit field until it meets Wired.
-    uint64_t& random = cpu_state.cop0[cop0_reg::random];
-    if (random == cpu_state.cop0[cop0_reg::wired])
-        random = random_start;
-    else
-        random = (random - 1) & 0x3F;
-
-    // The pipeline runs one instruction a cycle; Count runs at half the pipeline clock.
-    console_cpu.count_phase ^= 1;
-    if (console_cpu.count_phase) return;
-    uint64_t& count = cpu_state.cop0[cop0_reg::count];
-    count = (count + 1) & 0xFFFFFFFFu;
-    if (count == cpu_state.cop0[cop0_reg::compare]) cpu_state.cop0[cop0_reg::cause] |= cause_bits::ip7;
 }

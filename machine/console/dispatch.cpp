@@ -149,11 +149,48 @@ int dispatch_bc1() {
     return bc1_table[decoded_instr.rt].perform();
 }
 
+// The case a word runs, found once: SPECIAL and REGIMM words go straight to their cell. COP0
+// and COP1 keep their dispatch, which asks Status whether the coprocessor is usable as the word
+// runs.
+console_case find_case(const instruction_fields& fields) {
+    switch (fields.op) {
+    case opcode::special:
+        return special_table[fields.funct].perform;
+    case opcode::regimm:
+        return regimm_table[fields.rt].perform;
+    default:
+        return primary_table[fields.op].perform;
+    }
+}
+
+// All zero is the split of word 0 (SLL r0, r0, 0), so every entry of a fresh table is filled.
+constexpr decoded_word decoded_zero = {{}, 1, op_sll};
+static_assert(decoded_zero.fields.word == 0 && decoded_zero.fields.op == opcode::special &&
+              decoded_zero.fields.funct == special_fn::sll);
+
+constexpr decoded_table filled_with_zero() {
+    decoded_table table{};
+    for (decoded_word& entry : table.entries)
+        entry = decoded_zero;
+    return table;
+}
+
 } // namespace
 
-int run_console_word() {
-    split_instruction(decoded_instr.word, decoded_instr);
-    return primary_table[decoded_instr.op].perform();
+constinit decoded_table decoded_words = filled_with_zero();
+
+const decoded_word& decode_slow(decoded_word& entry, uint32_t word) {
+    split_instruction(word, entry.fields);
+    entry.perform = find_case(entry.fields);
+    // COP0 reads and writes the timers, Status and Cause.
+    entry.deferrable = entry.fields.op != opcode::cop0;
+    return entry;
+}
+
+int run_console_word(uint32_t address) {
+    const decoded_word& decoded = decode_console_word(address, decoded_instr.word);
+    decoded_instr = decoded.fields;
+    return decoded.perform();
 }
 
 } // namespace console_model

@@ -12,6 +12,7 @@
 #include "machine/console/console_state.h"
 #include "machine/console/console_tlb.h"
 #include "machine/console/fpu.h"
+#include "machine/console/translation_window.h"
 #include "machine/instruction_table.h"
 
 namespace console_model {
@@ -104,17 +105,30 @@ int address_fault(uint64_t address, int code, int refill) {
 }
 
 // Everything that can stop the access, in the VR4300's order; on success the physical address
-// of the first byte, and the access is recorded for the debugger.
-int reach(const access_plan& plan, uint32_t* physical) {
+// of the first byte (and its bytes, where they lie in plain memory: with trusted_only, only
+// through a fast run's window), and the access is recorded for the debugger.
+int reach(const access_plan& plan, uint32_t* physical, uint8_t** host = nullptr, bool trusted_only = false) {
     bool is_store = plan.direction == writes;
     if (plan.misaligned)
         return address_fault(plan.effective,
                              is_store ? exception_code::address_store : exception_code::address_load, 0);
-    translation t = translate_address(plan.effective, is_store ? translate_store : translate_load);
+    // A fast run has found its windows current and the watch unarmed.
+    const trusted_window& trusted = is_store ? trusted_windows.store : trusted_windows.load;
+    if (uint64_t offset = plan.first - trusted.first; offset < trusted.size) [[likely]] {
+        *physical = trusted.physical + static_cast<uint32_t>(offset);
+        if (host) *host = trusted.host + offset;
+        console_cpu.last_data_access = {plan.direction, plan.size, plan.first};
+        return no_exception;
+    }
+    if (trusted_windows.running) return leave_fast_run;
+    translation_window& window = is_store ? console_windows.store : console_windows.load;
+    translation t = translate_through(window, plan.effective, is_store ? translate_store : translate_load);
     if (t.exception >= 0) return address_fault(plan.effective, t.exception, t.refill);
     // The moved bytes lie in the aligned word or doubleword of the effective address: one page.
     *physical = t.physical - static_cast<uint32_t>(plan.effective - plan.first);
     if (watch_hit(*physical, plan.direction)) return exception_code::watch;
+    if (host && !trusted_only && window_holds(window, plan.first))
+        *host = window.host + (plan.first - window.first);
     console_cpu.last_data_access = {plan.direction, plan.size, plan.first};
     return no_exception;
 }
@@ -123,17 +137,27 @@ int reach(const access_plan& plan, uint32_t* physical) {
 int load_bytes(uint64_t* value, access_plan* used = nullptr) {
     access_plan plan = plan_access(decoded_instr);
     uint32_t physical = 0;
-    if (int code = reach(plan, &physical); code != no_exception) return code;
-    *value = console_bus_read(physical, plan.size);
+    uint8_t* host = nullptr;
+    if (int code = reach(plan, &physical, &host); code != no_exception) return code;
+    *value = host ? load_big_endian(host, plan.size) : console_bus_read(physical, plan.size);
     if (used) *used = plan;
     return no_exception;
 }
 
+// A pass's store goes through the bus; a fast run's, which reach gives the bytes of plain memory
+// only then, writes them itself.
 int store_bytes(uint64_t value) {
     access_plan plan = plan_access(decoded_instr);
     uint32_t physical = 0;
-    if (int code = reach(plan, &physical); code != no_exception) return code;
-    console_bus_write(physical, value, plan.size);
+    uint8_t* host = nullptr;
+    if (int code = reach(plan, &physical, &host, true); code != no_exception) return code;
+    if (host) {
+        store_big_endian(host, value, plan.size);
+        mark_touched(host);
+        mark_touched(host + plan.size - 1);
+    } else {
+        console_bus_write(physical, value, plan.size);
+    }
     return no_exception;
 }
 

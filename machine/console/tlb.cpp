@@ -1,10 +1,13 @@
 // The VR4300's address spaces and its TLB. Every segment is decoded from the mode bits in Status;
 // mapped segments go through the 32 entries, the kernel's direct segments subtract their base.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/console/console_cop0.h"
 #include "machine/console/console_state.h"
 #include "machine/console/console_tlb.h"
+#include "machine/console/translation_window.h"
 
 namespace {
 
@@ -41,11 +44,14 @@ int tlb_exception(translation_kind kind) {
     return kind == translate_store ? exception_code::tlb_store : exception_code::tlb_load;
 }
 
+// Every direct segment maps at least each aligned 512 MB of itself in one piece.
+constexpr uint64_t direct_stretch = 0x20000000u;
+
 translation fault(int code, int refill = 0) {
-    return {code, refill, 0};
+    return {code, refill, 0, -1, 0};
 }
 translation direct(uint32_t physical) {
-    return {-1, 0, physical};
+    return {-1, 0, physical, -1, direct_stretch};
 }
 
 // The bytes one entry maps in each of its two pages: 4 KB for a page mask of 0, up to 16 MB.
@@ -82,7 +88,7 @@ translation through_tlb(uint64_t address, translation_kind kind) {
     if (kind == translate_store && !(entry_lo & entry_lo_dirty)) return fault(exception_code::tlb_modified);
     // The frame number's bits below the page size are the offset's: the offset replaces them.
     uint64_t frame = (entry_lo >> entry_lo_pfn_shift) << 12;
-    return direct(static_cast<uint32_t>((frame & ~(size - 1)) | (address & (size - 1))));
+    return {-1, 0, static_cast<uint32_t>((frame & ~(size - 1)) | (address & (size - 1))), found, size};
 }
 
 translation translate_32(uint32_t address, translation_kind kind, privilege_level privilege) {
@@ -137,12 +143,63 @@ void write_entry(unsigned n) {
     uint64_t global = lo0 & lo1 & entry_lo_global;
     entry.entry_lo0 = (lo0 & ~entry_lo_global) | global;
     entry.entry_lo1 = (lo1 & ~entry_lo_global) | global;
+    ++console_windows.tlb_writes;
+}
+
+// The plain memory a physical address lies in: its first physical address, its size and its
+// bytes; size 0 where the bus has anything else behind it. The SP memories lie side by side in
+// the bus's map and in memory_blocks alike, so they make one piece.
+struct plain_memory {
+    uint32_t first;
+    uint32_t size;
+    uint8_t* host;
+};
+
+constexpr uint32_t sp_memory_first = 0x04000000u;
+static_assert(offsetof(memory_blocks, sp_imem) == offsetof(memory_blocks, sp_dmem) + sizeof memory.sp_dmem);
+
+plain_memory plain_memory_at(uint32_t physical) {
+    uint32_t flat_end = machine.devices.rdram_flat_end;
+    if (physical < flat_end) return {0, flat_end, memory.rdram};
+    constexpr uint32_t sp_size = sizeof memory.sp_dmem + sizeof memory.sp_imem;
+    if (physical - sp_memory_first < sp_size) return {sp_memory_first, sp_size, memory.sp_dmem};
+    return {0, 0, nullptr};
 }
 
 } // namespace
 
-uint64_t mode_address(uint64_t virtual_address) {
-    return wide_addressing() ? virtual_address : sign_extend_32(low_half(virtual_address));
+translation_windows console_windows;
+fast_run_windows trusted_windows;
+
+bool tlb_window_current(const translation_window& window) {
+    if (window.tlb_writes != console_windows.tlb_writes) return false;
+    if (window.asid != (cpu_state.cop0[cop0_reg::entry_hi] & asid_bits)) return false;
+    return std::memcmp(&window.entry_seen, &console_cpu.tlb[window.entry], sizeof window.entry_seen) == 0;
+}
+
+// The window is the part of the translation's stretch that lies in one piece of plain memory.
+translation translate_and_keep(translation_window& window, uint64_t virtual_address, translation_kind kind) {
+    translation t = translate_address(virtual_address, kind);
+    if (t.exception >= 0) return t;
+    plain_memory piece = plain_memory_at(t.physical);
+    if (piece.size == 0) return t;
+    uint64_t stretch_first = virtual_address & ~(t.stretch - 1);
+    uint64_t offset = virtual_address - stretch_first; // the same below the physical address
+    uint64_t below = t.physical - piece.first;
+    uint64_t back = below < offset ? below : offset;
+    uint64_t ahead = piece.first + uint64_t{piece.size} - t.physical;
+    if (t.stretch - offset < ahead) ahead = t.stretch - offset;
+    window.first = virtual_address - back;
+    window.size = back + ahead;
+    window.physical = t.physical - static_cast<uint32_t>(back);
+    window.host = piece.host + (window.physical - piece.first);
+    window.mode = status_register() & translation_mode_bits;
+    window.flat_end = machine.devices.rdram_flat_end;
+    window.entry = t.entry;
+    window.tlb_writes = console_windows.tlb_writes;
+    window.asid = cpu_state.cop0[cop0_reg::entry_hi] & asid_bits;
+    if (t.entry >= 0) window.entry_seen = console_cpu.tlb[t.entry];
+    return t;
 }
 
 translation translate_address(uint64_t virtual_address, translation_kind kind) {

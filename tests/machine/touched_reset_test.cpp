@@ -9,6 +9,7 @@
 
 #include "console/devices_fixture.h"
 #include "machine/cartridge.h"
+#include "machine/console/console_cpu.h"
 #include "machine/instruction_case.h"
 #include "machine/machine_state.h"
 #include "machine/memory_map.h"
@@ -36,6 +37,19 @@ void run_words(machine_model_id model, uint64_t base, uint64_t value, std::initi
     run_flag = 1;
     for (size_t n = 0; n < words.size(); ++n)
         run_pass(check_none);
+}
+
+// The same words through the console's fast run, whose stores into plain memory skip the bus.
+void run_words_fast(uint64_t base, uint64_t value, std::initializer_list<uint32_t> words) {
+    run_words(model_console, base, value, {});
+    uint32_t offset = dmem_pc & 0xFFF;
+    for (uint32_t word : words) {
+        for (unsigned k = 0; k < 4; ++k)
+            memory.sp_dmem[offset + k] = static_cast<uint8_t>(word >> (24 - 8 * k));
+        offset += 4;
+    }
+    console_outcome last{};
+    console_run(words.size(), 0, &last);
 }
 
 uint32_t store(unsigned op, uint16_t offset = 0) {
@@ -88,6 +102,9 @@ const touched_case cases[] = {
     {"console_cpu_word_with_the_modules_moved",
      [] { console_with_cartridge(); write_word(0x03F80004, 0);
           run_words(model_console, kseg0 | 0x1230, 0x11223344, {store(opcode::sw)}); }, 0x1233},
+    {"console_fast_run_word_last_in_a_page_and_a_byte_after",
+     [] { console_with_cartridge(); run_words_fast(kseg0 | 0xCFFC, 0x11223344, {store(opcode::sw, 0), store(opcode::sb, 4)}); },
+     0xCFFF},
     {"console_bus_word_across_a_page_edge",
      [] { console_with_cartridge(); console_bus_write(0xAFFE, 0x11223344, 4); }, 0xB001},
     {"console_tool_poke",
@@ -119,7 +136,8 @@ TEST(TouchedReset, LeavesTheMachineAsTheWholeResetDoes) {
         SCOPED_TRACE(c.label);
         reset_machine_for_test();
         c.stores();
-        ASSERT_NE(reinterpret_cast<const uint8_t*>(&machine_memory)[c.left_nonzero], 0) << "the stores missed";
+        ASSERT_NE(reinterpret_cast<const uint8_t*>(&machine_memory)[c.left_nonzero], 0)
+            << "the stores missed";
         cartridge_view cartridge = machine.cartridge;
 
         reset_touched_machine();

@@ -75,9 +75,18 @@ template <bool console> trace_result run_passes(const trace_run_options& options
             std::puts("stop: step limit");
             break;
         }
-        uint32_t address = console ? fetch_instruction() : fetch_boot_instruction();
-        if (!options.quiet) print_instruction_line(address);
-        pass_report report = console ? execute_fetched_instruction(stop_before) : execute_boot_instruction();
+        pass_report report;
+        if (console && options.quiet && !options.stop_at_address) {
+            // Quiet, nothing is printed or tested between passes: the console runs them at once up
+            // to the first with something to report, which goes on as the pass of this round.
+            console_outcome outcome;
+            steps += console_run(options.step_limit - steps, stop_before, &outcome) - 1;
+            report = report_console_pass(outcome);
+        } else {
+            uint32_t address = console ? fetch_instruction() : fetch_boot_instruction();
+            if (!options.quiet) print_instruction_line(address);
+            report = console ? execute_fetched_instruction(stop_before) : execute_boot_instruction();
+        }
         result.last = report;
         if constexpr (console) {
             if (console_devices.notes.count) print_machine_notes(!options.quiet);

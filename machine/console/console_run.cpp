@@ -1,0 +1,146 @@
+// Many console passes in one call, for a driver that looks at nothing between them. Most of the
+// run goes in fast stretches: passes that can meet no timer or device event, so that Count,
+// Random and the device clock are brought up to date once at the end of the stretch, by
+// arithmetic, to the values pass after pass would have left; and that run only words which
+// neither read nor change those (no COP0 word, no device access, no exception). Anything else
+// ends the stretch before it changes anything, and the word gets a whole pass.
+#include <cstdint>
+
+#include "machine/console/console_bus.h"
+#include "machine/console/console_cases.h"
+#include "machine/console/console_cpu.h"
+#include "machine/console/console_devices.h"
+#include "machine/console/translation_window.h"
+
+using namespace console_model;
+
+namespace {
+
+constexpr uint64_t count_mask = 0xFFFFFFFFu;
+constexpr uint64_t random_mask = 0x3F;
+
+// Random after `steps` of advance_cop0_timers: down to Wired (through the 6-bit field), then
+// round the cycle 31 .. Wired.
+uint64_t random_after(uint64_t random, uint64_t wired, uint64_t steps) {
+    uint64_t to_wired = (random - wired) & random_mask;
+    if (steps <= to_wired) return (random - steps) & random_mask;
+    steps -= to_wired + 1; // the step from Wired lands on 31
+    uint64_t cycle = ((random_start - wired) & random_mask) + 1;
+    return (random_start - steps % cycle) & random_mask;
+}
+
+// Values a debugger may have written that the timers' arithmetic does not cover; whole passes
+// put them into their fields.
+bool timers_in_range() {
+    const uint64_t* cop0 = cpu_state.cop0;
+    return cop0[cop0_reg::count] <= count_mask && cop0[cop0_reg::compare] <= count_mask &&
+           cop0[cop0_reg::random] <= random_mask && cop0[cop0_reg::wired] <= random_mask &&
+           (console_cpu.count_phase == 0 || console_cpu.count_phase == 1);
+}
+
+// The passes before the next one whose timer step makes Count reach Compare.
+uint64_t passes_before_compare() {
+    uint64_t increments = (cpu_state.cop0[cop0_reg::compare] - cpu_state.cop0[cop0_reg::count]) & count_mask;
+    if (increments == 0) increments = count_mask + 1;
+    // With the phase at 1 the very next pass advances Count.
+    uint64_t matching_pass = 2 * increments - (console_cpu.count_phase == 1 ? 1 : 0);
+    return matching_pass - 1;
+}
+
+// How many passes a fast stretch may run from here: none while an interrupt waits, r0 holds a
+// debugger's value (a stop before an exception would have to keep it), a wide jump target is
+// pending or the timers hold values out of their fields; else up to the next device event and the
+// next Compare match, both left to whole passes.
+uint64_t fast_passes_allowed(uint64_t limit) {
+    if (cpu_state.gpr[0] != 0 || console_cpu.wide_target_pending || !timers_in_range() || interrupt_pending())
+        return 0;
+    uint32_t countdown = machine.devices.countdown;
+    if (countdown <= 1) return 0;
+    uint64_t allowed = countdown - 1;
+    if (uint64_t before = passes_before_compare(); before < allowed) allowed = before;
+    return allowed < limit ? allowed : limit;
+}
+
+// What `passes` whole passes would have done to the timers and the device clock, none of them
+// meeting an event.
+void catch_up(uint64_t passes) {
+    uint64_t* cop0 = cpu_state.cop0;
+    cop0[cop0_reg::random] = random_after(cop0[cop0_reg::random], cop0[cop0_reg::wired], passes);
+    uint64_t phase = static_cast<uint64_t>(console_cpu.count_phase);
+    cop0[cop0_reg::count] = (cop0[cop0_reg::count] + (passes + phase) / 2) & count_mask;
+    console_cpu.count_phase = static_cast<int>((phase + passes) & 1);
+    machine.devices.countdown -= static_cast<uint32_t>(passes);
+}
+
+// Up to `allowed` passes of deferrable words whose fetch and data lie in the windows current now;
+// the passes run. The first word that cannot run here is left as it was.
+uint64_t run_fast_stretch(uint64_t allowed) {
+    const trusted_window fetch = trust(console_windows.fetch);
+    if (fetch.size == 0) return 0;
+    // The watch registers are read on the whole path only.
+    bool watching = (cpu_state.cop0[cop0_reg::watch_lo] & 3) != 0;
+    trusted_windows.load = watching ? trusted_window{} : trust(console_windows.load);
+    trusted_windows.store = watching ? trusted_window{} : trust(console_windows.store);
+    trusted_windows.running = true;
+
+    // The fetch window's stretch lies in the sign-extended 32-bit space: its offsets fit 32 bits.
+    const uint32_t fetch_first = low_half(fetch.first);
+    const uint32_t fetch_size = static_cast<uint32_t>(fetch.size);
+    const uint8_t* const fetch_host = fetch.host;
+    uint64_t left = allowed;
+    for (; left != 0; --left) {
+        int slot = cpu_state.delay_slot_pending == 1;
+        uint32_t here = slot ? cpu_state.delay_slot_pc : cpu_state.pc;
+        // Only a jump has set it, to be met by a fetch at its low half.
+        if (console_cpu.wide_target_pending) break;
+        uint32_t offset = here - fetch_first;
+        if (offset >= fetch_size || (here & 3)) break;
+        const decoded_word& decoded = decode_console_word(here, load_big_endian_32(fetch_host + offset));
+        if (!decoded.deferrable) break;
+        decoded_instr = decoded.fields;
+        console_cpu.last_data_access = {};
+        console_pass.here = here;
+        console_pass.in_slot = slot;
+        console_pass.slot_set = 0;
+        int code = decoded.perform();
+        cpu_state.gpr[0] = 0; // a write to r0 is discarded
+        if (code != no_exception) [[unlikely]]
+            break;
+        if (slot && !console_pass.slot_set) cpu_state.delay_slot_pending = 0;
+    }
+    uint64_t passes = allowed - left;
+    // The fetch record as the last pass's fetch left it.
+    if (passes) console_cpu.fetch = {console_pass.here, console_pass.in_slot, 0, 0, 0, 0, 0};
+    console_pass = {};
+    trusted_windows = {};
+    if (passes) catch_up(passes);
+    return passes;
+}
+
+} // namespace
+
+uint64_t console_run(uint64_t limit, uint32_t stop_before, console_outcome* last) {
+    uint64_t passes = 0;
+    if (limit == 0) return 0;
+    for (;;) {
+        // Only a machine with nothing to report from before the run runs fast.
+        if (run_flag == 1 && machine.devices.notes.count == 0) {
+            uint64_t ran = run_fast_stretch(fast_passes_allowed(limit - passes));
+            passes += ran;
+            if (passes == limit) {
+                *last = {console_carried_out, 0, console_cpu.fetch.address};
+                break;
+            }
+        }
+        console_fetch();
+        console_outcome outcome = console_execute(stop_before);
+        ++passes;
+        if (outcome.kind != console_carried_out || machine.devices.notes.count != 0 || run_flag != 1 ||
+            passes == limit) {
+            *last = outcome;
+            break;
+        }
+    }
+    machine.fetch_was_delay_slot = console_cpu.fetch.from_slot;
+    return passes;
+}
