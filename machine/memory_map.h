@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/machine_state.h"
 
@@ -46,15 +47,19 @@ inline uint8_t* find_memory_byte(uint32_t physical) {
     return nullptr;
 }
 
-// The first of four bytes that all lie in RDRAM or all in one SP memory, or nullptr. Such a word
-// reads the same as its four bytes one by one (no byte of it can be refused), only at once.
-inline const uint8_t* find_memory_word(uint32_t physical) {
-    if (physical <= rdram_size - 4) return memory.rdram + physical;
+// The first of size bytes that all lie in RDRAM or all in one SP memory, or nullptr. Such an
+// access reads and writes the same as its bytes one by one (no byte of it can be refused, and its
+// low 29 address bits cannot wrap inside it), only at once.
+inline uint8_t* find_memory_span(uint32_t physical, uint32_t size) {
+    if (physical <= rdram_size - size) return memory.rdram + physical;
     uint32_t sp_offset = physical - 0x04000000u;
-    if (sp_offset <= sizeof memory.sp_dmem - 4) return memory.sp_dmem + sp_offset;
+    if (sp_offset <= sizeof memory.sp_dmem - size) return memory.sp_dmem + sp_offset;
     sp_offset -= sizeof memory.sp_dmem;
-    if (sp_offset <= sizeof memory.sp_imem - 4) return memory.sp_imem + sp_offset;
+    if (sp_offset <= sizeof memory.sp_imem - size) return memory.sp_imem + sp_offset;
     return nullptr;
+}
+inline const uint8_t* find_memory_word(uint32_t physical) {
+    return find_memory_span(physical, 4);
 }
 
 // The rest of the map: the register blocks in the table's order, the cartridge, the unmapped
@@ -75,6 +80,43 @@ inline void phys_write_byte(uint64_t address, uint32_t value) {
         return;
     }
     phys_write_byte_by_table(address, value);
+}
+
+// Big-endian values of 4 or 8 bytes from address on, in the map's byte order: at once where all
+// of them lie in RDRAM or one SP memory, byte by byte in ascending order (a refused byte reading
+// as 0, a refused store skipping its byte) anywhere else. Inline for the loads and stores.
+inline uint64_t load_big_endian(const uint8_t* bytes, uint32_t size) {
+    uint64_t value = 0;
+    if (size == 4) {
+        uint32_t word;
+        std::memcpy(&word, bytes, 4);
+        value = __builtin_bswap32(word);
+    } else {
+        std::memcpy(&value, bytes, 8);
+        value = __builtin_bswap64(value);
+    }
+    return value;
+}
+uint64_t phys_read_bytes_one_by_one(uint64_t address, uint32_t size);
+void phys_write_bytes_one_by_one(uint64_t address, uint64_t value, uint32_t size);
+
+inline uint64_t phys_read_big_endian(uint64_t address, uint32_t size) {
+    if (const uint8_t* bytes = find_memory_span(physical_address(address), size))
+        return load_big_endian(bytes, size);
+    return phys_read_bytes_one_by_one(address, size);
+}
+inline void phys_write_big_endian(uint64_t address, uint64_t value, uint32_t size) {
+    if (uint8_t* bytes = find_memory_span(physical_address(address), size)) {
+        if (size == 4) {
+            uint32_t word = __builtin_bswap32(static_cast<uint32_t>(value));
+            std::memcpy(bytes, &word, 4);
+        } else {
+            uint64_t bytes_in_order = __builtin_bswap64(value);
+            std::memcpy(bytes, &bytes_in_order, 8);
+        }
+        return;
+    }
+    phys_write_bytes_one_by_one(address, value, size);
 }
 
 // Side-effect-free access for tools (the gdb stub): the same block lookup, reporting a miss
