@@ -11,7 +11,7 @@ constexpr int step_carried_out = 0;
 constexpr int step_breakpoint = 1;
 constexpr int step_not_carried_out = -1;
 
-using instruction_case_fn = int (*)();
+using instruction_case_fn = int (*)(uint32_t word);
 
 // One cell of a dispatch table. 32 bytes: the index becomes a shift, and no cell straddles a
 // cache line.
@@ -31,9 +31,9 @@ const dispatch_cell* find_dispatch_cell(uint32_t word);
 bool boot_word_carried_out(uint32_t word);
 
 // A fixed-size copy: every name in the tables is padded to the buffer's size.
-inline int run_case(const dispatch_cell& entry) {
+inline int run_case(const dispatch_cell& entry, uint32_t word) {
     if (entry.name[0] != '\0') std::memcpy(mnemonic_buffer, entry.name, mnemonic_buffer_size);
-    return entry.perform();
+    return entry.perform(word);
 }
 
 // Carries out the word in decoded_instr and returns its step result (0, 1 or -1). Inline, so the
@@ -46,5 +46,5 @@ inline int execute_instruction() {
     // SPECIAL words are most of any program: their table is taken here at once, from the word
     // itself, rather than through the primary cell's second call. Both reach the same case.
     uint32_t op = word >> 26;
-    return run_case(op == opcode::special ? special_table[word & 0x3F] : primary_table[op]);
+    return run_case(op == opcode::special ? special_table[word & 0x3F] : primary_table[op], word);
 }
