@@ -2,7 +2,6 @@
 // Several results are zero-extended from 32 bits where the R4300i would sign-extend them; that is
 // this machine's rule, row by row, and the tests pin each one.
 #include <cstdint>
-#include <cstring>
 
 #include "machine/instruction_groups.h"
 
@@ -72,7 +71,7 @@ constexpr char nop_name[mnemonic_buffer_size] = "NOP";
 int op_sll(uint32_t word) {
     // The all-zero form is NOP (rs is not looked at) and changes nothing.
     if ((word & nop_fields) == 0) {
-        std::memcpy(mnemonic_buffer, nop_name, mnemonic_buffer_size);
+        mnemonic_buffer.note(nop_name);
         return next_instruction();
     }
     return write_rd(word, rt_value(word) << word_sa(word));

@@ -180,6 +180,14 @@ const dispatch_cell* find_dispatch_cell(uint32_t word) {
     return &primary_table[fields.op];
 }
 
+decoded_word decode_cache[1u << decode_cache_bits] = {{{}, &special_table[special_fn::sll]}};
+
+void decode_into(uint32_t word, decoded_word& slot) {
+    split_instruction(word, slot.fields);
+    const dispatch_cell* cell = find_dispatch_cell(word);
+    slot.cell = cell ? cell : &unknown_cp;
+}
+
 bool boot_word_carried_out(uint32_t word) {
     const dispatch_cell* cell = find_dispatch_cell(word);
     return cell && cell->perform != op_not_carried_out;

@@ -30,10 +30,43 @@ const dispatch_cell* find_dispatch_cell(uint32_t word);
 // Whether the boot model would carry the word out (asked before it runs).
 bool boot_word_carried_out(uint32_t word);
 
-// A fixed-size copy: every name in the tables is padded to the buffer's size.
+// Every name in the tables is padded to the buffer's size, as the recorded name wants it.
 inline int run_case(const dispatch_cell& entry, uint32_t word) {
-    if (entry.name[0] != '\0') std::memcpy(mnemonic_buffer, entry.name, mnemonic_buffer_size);
+    if (entry.name[0] != '\0') mnemonic_buffer.note(entry.name);
     return entry.perform(word);
+}
+
+// A word as the interpreter runs it: its fields and the one cell its dispatch ends at, through
+// SPECIAL, COP0 and COP1 alike.
+struct decoded_word {
+    instruction_fields fields;
+    const dispatch_cell* cell;
+};
+static_assert(sizeof(decoded_word) == 32);
+
+// What a word decodes to depends on the word alone, so the words the machine runs are kept
+// decoded by their value, not by where they lie: a word stored over code, written by gdb or
+// copied in at power-on is simply another key, and no write needs to tell the cache anything.
+// It is not part of the machine's state: a reset or a snapshot has nothing to do with it.
+constexpr unsigned decode_cache_bits = 12;
+extern decoded_word decode_cache[1u << decode_cache_bits];
+
+// The slot of a word: a multiplicative hash, so that words that differ only in a register field
+// spread out. The word 0 hashes to slot 0, which starts out holding its decoding; every other
+// slot starts out holding the word 0 too, which can never be looked up there.
+constexpr uint32_t decode_cache_slot(uint32_t word) {
+    return (word * 0x9E3779B1u) >> (32 - decode_cache_bits);
+}
+static_assert(decode_cache_slot(0) == 0);
+
+// Decodes word into its slot; the split and the walk through the tables.
+void decode_into(uint32_t word, decoded_word& slot);
+
+inline const decoded_word& decode_word(uint32_t word) {
+    decoded_word& slot = decode_cache[decode_cache_slot(word)];
+    if (slot.fields.word != word) [[unlikely]]
+        decode_into(word, slot);
+    return slot;
 }
 
 // Carries out the word in decoded_instr and returns its step result (0, 1 or -1). Inline, so the
@@ -42,9 +75,7 @@ inline int execute_instruction() {
     // Before the instruction, not after: a result written to r0 stays visible until the next step.
     cpu_state.gpr[0] = 0;
     uint32_t word = decoded_instr.word;
-    split_instruction(word, decoded_instr);
-    // SPECIAL words are most of any program: their table is taken here at once, from the word
-    // itself, rather than through the primary cell's second call. Both reach the same case.
-    uint32_t op = word >> 26;
-    return run_case(op == opcode::special ? special_table[word & 0x3F] : primary_table[op], word);
+    const decoded_word& decoded = decode_word(word);
+    decoded_instr = decoded.fields;
+    return run_case(*decoded.cell, word);
 }

@@ -47,15 +47,21 @@ inline uint8_t* find_memory_byte(uint32_t physical) {
     return nullptr;
 }
 
-// The first of size bytes that all lie in RDRAM or all in one SP memory, or nullptr. Such an
+// The two SP memories lie side by side in the map and in the storage, so a span in either one,
+// or across the edge between them, is one run of storage bytes.
+constexpr uint32_t sp_memory_base = 0x04000000u;
+constexpr uint32_t sp_memory_size = sizeof memory_blocks::sp_dmem + sizeof memory_blocks::sp_imem;
+static_assert(offsetof(memory_blocks, sp_imem) ==
+              offsetof(memory_blocks, sp_dmem) + sizeof memory_blocks::sp_dmem);
+
+// The first of size bytes that all lie in RDRAM or all in the SP memories, or nullptr. Such an
 // access reads and writes the same as its bytes one by one (no byte of it can be refused, and its
 // low 29 address bits cannot wrap inside it), only at once.
 inline uint8_t* find_memory_span(uint32_t physical, uint32_t size) {
     if (physical <= rdram_size - size) return memory.rdram + physical;
-    uint32_t sp_offset = physical - 0x04000000u;
-    if (sp_offset <= sizeof memory.sp_dmem - size) return memory.sp_dmem + sp_offset;
-    sp_offset -= sizeof memory.sp_dmem;
-    if (sp_offset <= sizeof memory.sp_imem - size) return memory.sp_imem + sp_offset;
+    uint32_t sp_offset = physical - sp_memory_base;
+    if (sp_offset <= sp_memory_size - size)
+        return reinterpret_cast<uint8_t*>(&memory) + offsetof(memory_blocks, sp_dmem) + sp_offset;
     return nullptr;
 }
 inline const uint8_t* find_memory_word(uint32_t physical) {

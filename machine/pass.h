@@ -51,11 +51,11 @@ constexpr char reading_name[mnemonic_buffer_size] = "Reading";
 // decoded_instr and returns the address it was read from.
 // The boot model's half, for a driver that has chosen its loop by the model once.
 inline uint32_t fetch_boot_instruction() {
-    std::memcpy(mnemonic_buffer, pass_detail::reading_name, mnemonic_buffer_size);
+    mnemonic_buffer.note(pass_detail::reading_name);
     int from_slot = cpu_state.delay_slot_pending == 1;
     machine.fetch_was_delay_slot = from_slot;
     uint32_t address = from_slot ? cpu_state.delay_slot_pc : cpu_state.pc;
-    // Where all four bytes lie in one memory the word is read at once; anywhere else byte by
+    // Where all four bytes lie in RDRAM or the SP memories the word is read at once; anywhere else byte by
     // byte in ascending order with 32-bit address arithmetic, a refused byte reading as 0 and
     // the word still running. Each byte is shifted into place on its own, so the four reads do
     // not wait on one another's results.
@@ -86,6 +86,8 @@ inline int fetched_from_delay_slot() {
 
 // The report of a pass that ran its instruction with this result.
 inline pass_report report_pass(int result) {
+    if (result == step_carried_out && run_flag == 1) [[likely]]
+        return {pass_carried_out, true, 0, 0, cpu_state.pc - 4u, first_refused_access.in_run};
     pass_reason reason = result == step_not_carried_out ? pass_not_carried_out
                          : run_flag != 1                ? pass_refused_access
                          : result == step_breakpoint    ? pass_break

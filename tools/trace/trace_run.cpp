@@ -89,7 +89,7 @@ template <bool console> trace_result run_passes(const trace_run_options& options
         ++steps;
         const unsigned at = report.instruction_address;
         if (report.reason == pass_not_carried_out) {
-            std::printf("stop: unknown opcode %s at %08X\n", mnemonic_buffer, at);
+            std::printf("stop: unknown opcode %s at %08X\n", static_cast<char*>(mnemonic_buffer), at);
             break;
         }
         // A break met in a pass that the map also stopped is still shown.
