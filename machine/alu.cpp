@@ -61,19 +61,11 @@ int write_hi_lo(uint64_t hi, uint64_t lo) {
     return next_instruction();
 }
 
-// rt, rd and sa of a SLL word: all zero is NOP.
-constexpr uint32_t nop_fields = 0x001FFFC0;
-constexpr char nop_name[mnemonic_buffer_size] = "NOP";
-
 } // namespace
 
 // Shifts by sa. SLL and SRA work on all 64 bits; SRL on the low half only, result zero-extended.
+// The all-zero form of SLL is NOP, a cell of its own (interpreter.cpp).
 int op_sll(uint32_t word) {
-    // The all-zero form is NOP (rs is not looked at) and changes nothing.
-    if ((word & nop_fields) == 0) {
-        mnemonic_buffer.note(nop_name);
-        return next_instruction();
-    }
     return write_rd(word, rt_value(word) << word_sa(word));
 }
 int op_srl(uint32_t word) {

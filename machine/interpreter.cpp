@@ -20,8 +20,13 @@ constexpr dispatch_cell cop0 = {"", dispatch_cop0};
 constexpr dispatch_cell cop1 = {"", dispatch_cop1};
 constexpr dispatch_cell skipped = {"", op_ignored};
 constexpr instruction_case_fn not_done = op_not_carried_out;
-// A COP1 word whose funct is not ABS: recognised by no table, not carried out.
+// The two kinds of word whose name is no table cell's: a COP1 word whose funct is not ABS
+// (recognised by no table, not carried out), and the all-zero form of SLL, NOP (rs is not looked
+// at), which changes nothing.
 constexpr dispatch_cell unknown_cp = {"Unknown CP", op_not_carried_out};
+constexpr dispatch_cell nop = {"NOP", op_ignored};
+// rt, rd and sa of a SLL word.
+constexpr uint32_t nop_fields = 0x001FFFC0;
 
 } // namespace
 
@@ -74,7 +79,7 @@ constexpr dispatch_cell abs_format_table[32] = {
 constexpr uint8_t abs_d_format = cop1_fmt::w;
 
 int dispatch_special(uint32_t word) {
-    return run_case(special_table[word_funct(word)], word);
+    return run_case(*find_dispatch_cell(word), word);
 }
 int dispatch_cop0(uint32_t word) {
     return run_case(cop0_table[word_rs(word)], word);
@@ -168,27 +173,27 @@ static_assert(abs_cells_in_place());
 
 } // namespace
 
-// The cell a word reaches through the tables, as the dispatch above walks them; nullptr for the
-// COP1 words that are reported without a cell.
+// The cell a word reaches through the tables, as the dispatch above walks them.
 const dispatch_cell* find_dispatch_cell(uint32_t word) {
     instruction_fields fields;
     split_instruction(word, fields);
-    if (fields.op == opcode::special) return &special_table[fields.funct];
+    if (fields.op == opcode::special) {
+        if (fields.funct == special_fn::sll && (word & nop_fields) == 0) return &nop;
+        return &special_table[fields.funct];
+    }
     if (fields.op == opcode::cop0) return &cop0_table[fields.rs];
     if (fields.op == opcode::cop1)
-        return fields.funct == cop1_fn::abs ? &abs_format_table[fields.rs] : nullptr;
+        return fields.funct == cop1_fn::abs ? &abs_format_table[fields.rs] : &unknown_cp;
     return &primary_table[fields.op];
 }
 
-decoded_word decode_cache[1u << decode_cache_bits] = {{{}, &special_table[special_fn::sll]}};
+decoded_word decode_cache[1u << decode_cache_bits] = {{{}, &nop}};
 
 void decode_into(uint32_t word, decoded_word& slot) {
     split_instruction(word, slot.fields);
-    const dispatch_cell* cell = find_dispatch_cell(word);
-    slot.cell = cell ? cell : &unknown_cp;
+    slot.cell = find_dispatch_cell(word);
 }
 
 bool boot_word_carried_out(uint32_t word) {
-    const dispatch_cell* cell = find_dispatch_cell(word);
-    return cell && cell->perform != op_not_carried_out;
+    return find_dispatch_cell(word)->perform != op_not_carried_out;
 }

@@ -1,5 +1,6 @@
 // The interpreter: one instruction per call on cpu_state and memory.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -24,7 +25,9 @@ struct alignas(32) dispatch_cell {
 extern const dispatch_cell primary_table[64];
 extern const dispatch_cell special_table[64];
 
-// The cell a word reaches through the tables; nullptr for the COP1 words reported without one.
+// The cell a word reaches through the tables, and the cell of NOP or of an unknown COP1 word
+// where no table has one. The name of a pass's word is its cell's, or "Reading" where the cell
+// has none: no case records a name of its own.
 const dispatch_cell* find_dispatch_cell(uint32_t word);
 
 // Whether the boot model would carry the word out (asked before it runs).
@@ -59,6 +62,12 @@ constexpr uint32_t decode_cache_slot(uint32_t word) {
 }
 static_assert(decode_cache_slot(0) == 0);
 
+// Every field but the word, which the copy already holds: the 16 bytes after it, in one move.
+static_assert(offsetof(instruction_fields, target) == 4 && sizeof(instruction_fields) == 20);
+inline void copy_fields_after_word(const instruction_fields& from, instruction_fields& to) {
+    std::memcpy(reinterpret_cast<char*>(&to) + 4, reinterpret_cast<const char*>(&from) + 4, 16);
+}
+
 // Decodes word into its slot; the split and the walk through the tables.
 void decode_into(uint32_t word, decoded_word& slot);
 
@@ -76,6 +85,6 @@ inline int execute_instruction() {
     cpu_state.gpr[0] = 0;
     uint32_t word = decoded_instr.word;
     const decoded_word& decoded = decode_word(word);
-    decoded_instr = decoded.fields;
+    copy_fields_after_word(decoded.fields, decoded_instr);
     return run_case(*decoded.cell, word);
 }
