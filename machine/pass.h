@@ -43,7 +43,7 @@ struct pass_report {
 static_assert(sizeof(pass_report) <= 16);
 
 namespace pass_detail {
-constexpr char reading_name[mnemonic_buffer_size] = "Reading";
+inline constexpr char reading_name[mnemonic_buffer_size] = "Reading"; // one object, named from every file
 } // namespace pass_detail
 
 // The word at address as the boot model fetches it. Where all four bytes lie in RDRAM or the SP
