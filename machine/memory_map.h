@@ -64,6 +64,7 @@ inline uint8_t* find_memory_span(uint32_t physical, uint32_t size) {
         return reinterpret_cast<uint8_t*>(&memory) + offsetof(memory_blocks, sp_dmem) + sp_offset;
     return nullptr;
 }
+// The same for the four bytes of an instruction word.
 inline const uint8_t* find_memory_word(uint32_t physical) {
     return find_memory_span(physical, 4);
 }
@@ -89,7 +90,7 @@ inline void phys_write_byte(uint64_t address, uint32_t value) {
 }
 
 // Big-endian values of 4 or 8 bytes from address on, in the map's byte order: at once where all
-// of them lie in RDRAM or one SP memory, byte by byte in ascending order (a refused byte reading
+// of them lie in RDRAM or the SP memories, byte by byte in ascending order (a refused byte reading
 // as 0, a refused store skipping its byte) anywhere else. Inline for the loads and stores.
 inline uint64_t load_big_endian(const uint8_t* bytes, uint32_t size) {
     uint64_t value = 0;

@@ -43,7 +43,8 @@ struct pass_report {
 static_assert(sizeof(pass_report) <= 16);
 
 namespace pass_detail {
-inline constexpr char reading_name[mnemonic_buffer_size] = "Reading"; // one object, named from every file
+// One object for every file, so that a name noted anywhere is the same pointer.
+inline constexpr char reading_name[mnemonic_buffer_size] = "Reading";
 } // namespace pass_detail
 
 // The word at address as the boot model fetches it. Where all four bytes lie in RDRAM or the SP
