@@ -116,7 +116,8 @@ boot_passes run_boot_passes(uint64_t most) {
         // decoding gives are wanted only for the last word. NOP runs as the SLL it is, which
         // changes nothing either.
         uint32_t op = word_op(word);
-        const dispatch_cell& cell = op == opcode::special ? special_table[word_funct(word)] : primary_table[op];
+        const dispatch_cell& cell =
+            op == opcode::special ? special_table[word_funct(word)] : primary_table[op];
         result = cell.perform(word);
         if (from_slot) cpu_state.delay_slot_pending = 0;
         cpu_state.cop0[cop0_count_register] += 1;
