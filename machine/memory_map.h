@@ -113,13 +113,19 @@ inline uint64_t phys_read_big_endian(uint64_t address, uint32_t size) {
     return phys_read_bytes_one_by_one(address, size);
 }
 inline void phys_write_big_endian(uint64_t address, uint64_t value, uint32_t size) {
-    if (uint8_t* bytes = find_memory_span(physical_address(address), size)) {
+    uint32_t physical = physical_address(address);
+    if (uint8_t* bytes = find_memory_span(physical, size)) {
         if (size == 4) {
             uint32_t word = __builtin_bswap32(static_cast<uint32_t>(value));
             std::memcpy(bytes, &word, 4);
         } else {
             uint64_t bytes_in_order = __builtin_bswap64(value);
             std::memcpy(bytes, &bytes_in_order, 8);
+        }
+        // The pages phys_write_byte would mark, byte by byte: the span may end in the next one.
+        if (physical < rdram_size) {
+            mark_touched(bytes);
+            mark_touched(bytes + size - 1);
         }
         return;
     }

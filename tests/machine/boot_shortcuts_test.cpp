@@ -200,6 +200,22 @@ TEST_P(Spans, ActAsTheirBytesOneByOne) {
 INSTANTIATE_TEST_SUITE_P(Edges, Spans, ::testing::ValuesIn(span_cases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A store spanning two RDRAM pages marks both, as its bytes one by one would: the touched
+// reset clears all of it.
+TEST_F(BootShortcuts, StoreAcrossAPageEdgeIsClearedByTheTouchedReset) {
+    constexpr uint32_t edge = 0x80001000u;
+    put_word(start, sw(t4, 0, a0));
+    cpu_state.gpr[a0] = edge - 2;
+    cpu_state.gpr[t4] = 0xA1B2C3D4;
+    run_one_pass();
+    reset_touched_machine();
+    for (uint32_t k = 0; k < 4; ++k) {
+        uint8_t byte = 0xFF;
+        ASSERT_EQ(peek_byte(edge - 2 + k, &byte), 0);
+        EXPECT_EQ(byte, 0) << "byte " << k;
+    }
+}
+
 // ---- Passes back to back against passes one by one ----
 
 struct run_case {
