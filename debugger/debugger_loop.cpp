@@ -144,7 +144,7 @@ void report_step_result() {
     if (result == step_not_carried_out) {
         std::snprintf(message_buffer, message_buffer_size,
                       "You've reached to an unknown opcode %s at PC %08X, Press any key to exit",
-                      mnemonic_buffer, address);
+                      static_cast<char*>(mnemonic_buffer), address);
         show_stop_message();
         run_flag = 0;
     } else if (result == step_breakpoint) {

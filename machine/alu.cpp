@@ -7,23 +7,23 @@
 
 namespace {
 
-uint64_t& rd_reg() {
-    return cpu_state.gpr[decoded_instr.rd];
+uint64_t& rd_reg(uint32_t word) {
+    return cpu_state.gpr[word_rd(word)];
 }
-uint64_t& rt_reg() {
-    return cpu_state.gpr[decoded_instr.rt];
+uint64_t& rt_reg(uint32_t word) {
+    return cpu_state.gpr[word_rt(word)];
 }
-uint64_t rs_value() {
-    return cpu_state.gpr[decoded_instr.rs];
+uint64_t rs_value(uint32_t word) {
+    return cpu_state.gpr[word_rs(word)];
 }
-uint64_t rt_value() {
-    return cpu_state.gpr[decoded_instr.rt];
+uint64_t rt_value(uint32_t word) {
+    return cpu_state.gpr[word_rt(word)];
 }
-uint32_t rs_low() {
-    return low_half(rs_value());
+uint32_t rs_low(uint32_t word) {
+    return low_half(rs_value(word));
 }
-uint32_t rt_low() {
-    return low_half(rt_value());
+uint32_t rt_low(uint32_t word) {
+    return low_half(rt_value(word));
 }
 
 // Arithmetic right shift of a 64-bit pattern; count is 0..63.
@@ -31,13 +31,13 @@ uint64_t shift_right_arithmetic(uint64_t value, unsigned count) {
     return static_cast<uint64_t>(static_cast<int64_t>(value) >> count);
 }
 
-int write_rd(uint64_t value) {
-    rd_reg() = value;
+int write_rd(uint32_t word, uint64_t value) {
+    rd_reg(word) = value;
     return next_instruction();
 }
 
-int write_rt(uint64_t value) {
-    rt_reg() = value;
+int write_rt(uint32_t word, uint64_t value) {
+    rt_reg(word) = value;
     return next_instruction();
 }
 
@@ -64,157 +64,154 @@ int write_hi_lo(uint64_t hi, uint64_t lo) {
 } // namespace
 
 // Shifts by sa. SLL and SRA work on all 64 bits; SRL on the low half only, result zero-extended.
-int op_sll() {
-    // The all-zero form is NOP (rs is not looked at) and changes nothing.
-    if (decoded_instr.rd == 0 && decoded_instr.rt == 0 && decoded_instr.sa == 0) {
-        record_name("NOP");
-        return next_instruction();
-    }
-    return write_rd(rt_value() << decoded_instr.sa);
+// The all-zero form of SLL is NOP, a cell of its own (interpreter.cpp).
+int op_sll(uint32_t word) {
+    return write_rd(word, rt_value(word) << word_sa(word));
 }
-int op_srl() {
-    return write_rd(rt_low() >> decoded_instr.sa);
+int op_srl(uint32_t word) {
+    return write_rd(word, rt_low(word) >> word_sa(word));
 }
-int op_sra() {
-    return write_rd(shift_right_arithmetic(rt_value(), decoded_instr.sa));
+int op_sra(uint32_t word) {
+    return write_rd(word, shift_right_arithmetic(rt_value(word), word_sa(word)));
 }
-int op_dsll() {
-    return write_rd(rt_value() << decoded_instr.sa);
+int op_dsll(uint32_t word) {
+    return write_rd(word, rt_value(word) << word_sa(word));
 }
-int op_dsrl() {
-    return write_rd(rt_value() >> decoded_instr.sa);
+int op_dsrl(uint32_t word) {
+    return write_rd(word, rt_value(word) >> word_sa(word));
 }
-int op_dsra() {
-    return write_rd(shift_right_arithmetic(rt_value(), decoded_instr.sa));
+int op_dsra(uint32_t word) {
+    return write_rd(word, shift_right_arithmetic(rt_value(word), word_sa(word)));
 }
-int op_dsll32() {
-    return write_rd(rt_value() << (decoded_instr.sa + 32));
+int op_dsll32(uint32_t word) {
+    return write_rd(word, rt_value(word) << (word_sa(word) + 32));
 }
-int op_dsrl32() {
-    return write_rd(rt_value() >> (decoded_instr.sa + 32));
+int op_dsrl32(uint32_t word) {
+    return write_rd(word, rt_value(word) >> (word_sa(word) + 32));
 }
-int op_dsra32() {
-    return write_rd(shift_right_arithmetic(rt_value(), decoded_instr.sa + 32));
+int op_dsra32(uint32_t word) {
+    return write_rd(word, shift_right_arithmetic(rt_value(word), word_sa(word) + 32));
 }
 
 // Shifts by R[rs].lo: five bits of count, except SRAV which keeps six.
-int op_sllv() {
-    return write_rd(rt_value() << (rs_low() & 31));
+int op_sllv(uint32_t word) {
+    return write_rd(word, rt_value(word) << (rs_low(word) & 31));
 }
-int op_srlv() {
-    return write_rd(rt_low() >> (rs_low() & 31));
+int op_srlv(uint32_t word) {
+    return write_rd(word, rt_low(word) >> (rs_low(word) & 31));
 }
-int op_srav() {
-    return write_rd(shift_right_arithmetic(rt_value(), rs_low() & 63));
+int op_srav(uint32_t word) {
+    return write_rd(word, shift_right_arithmetic(rt_value(word), rs_low(word) & 63));
 }
-int op_dsllv() {
-    return write_rd(rt_value() << (rs_low() & 31));
+int op_dsllv(uint32_t word) {
+    return write_rd(word, rt_value(word) << (rs_low(word) & 31));
 }
-int op_dsrlv() {
-    return write_rd(rt_value() >> (rs_low() & 31));
+int op_dsrlv(uint32_t word) {
+    return write_rd(word, rt_value(word) >> (rs_low(word) & 31));
 }
-int op_dsrav() {
-    return write_rd(shift_right_arithmetic(rt_value(), rs_low() & 31));
+int op_dsrav(uint32_t word) {
+    return write_rd(word, shift_right_arithmetic(rt_value(word), rs_low(word) & 31));
 }
 
 // ADD, DADD, SUB and DSUB are full 64-bit and never check overflow; the U forms below are not
 // their 64-bit twins: ADDU/SUBU are 32-bit zero-extended, DADDU/DSUBU drop the high half of rs.
-int op_add() {
-    return write_rd(rs_value() + rt_value());
+int op_add(uint32_t word) {
+    return write_rd(word, rs_value(word) + rt_value(word));
 }
-int op_sub() {
-    return write_rd(rs_value() - rt_value());
+int op_sub(uint32_t word) {
+    return write_rd(word, rs_value(word) - rt_value(word));
 }
-int op_addu() {
-    return write_rd(uint32_t(rs_low() + rt_low()));
+int op_addu(uint32_t word) {
+    return write_rd(word, uint32_t(rs_low(word) + rt_low(word)));
 }
-int op_subu() {
-    return write_rd(uint32_t(rs_low() - rt_low()));
+int op_subu(uint32_t word) {
+    return write_rd(word, uint32_t(rs_low(word) - rt_low(word)));
 }
-int op_daddu() {
-    return write_rd(rt_value() + rs_low());
+int op_daddu(uint32_t word) {
+    return write_rd(word, rt_value(word) + rs_low(word));
 }
-int op_dsubu() {
-    return write_rd(uint64_t{rs_low()} - rt_value());
+int op_dsubu(uint32_t word) {
+    return write_rd(word, uint64_t{rs_low(word)} - rt_value(word));
 }
-int op_slt() {
-    return write_rd(static_cast<int64_t>(rs_value()) < static_cast<int64_t>(rt_value()) ? 1 : 0);
+int op_slt(uint32_t word) {
+    return write_rd(word,
+                    static_cast<int64_t>(rs_value(word)) < static_cast<int64_t>(rt_value(word)) ? 1 : 0);
 }
 // Only the low halves are compared.
-int op_sltu() {
-    return write_rd(rs_low() < rt_low() ? 1 : 0);
+int op_sltu(uint32_t word) {
+    return write_rd(word, rs_low(word) < rt_low(word) ? 1 : 0);
 }
-int op_addi() {
-    return write_rt(rs_value() + sign_extend_16(decoded_instr.immediate));
-}
-
-int op_and() {
-    return write_rd(rs_value() & rt_value());
-}
-int op_or() {
-    return write_rd(rs_value() | rt_value());
-}
-int op_xor() {
-    return write_rd(rs_value() ^ rt_value());
-}
-int op_nor() {
-    return write_rd(~(rs_value() | rt_value()));
-}
-int op_andi() {
-    return write_rt(rs_value() & decoded_instr.immediate);
-}
-int op_ori() {
-    return write_rt(rs_value() | decoded_instr.immediate);
-}
-int op_lui() {
-    return write_rt(sign_extend_32(uint32_t{decoded_instr.immediate} << 16));
+int op_addi(uint32_t word) {
+    return write_rt(word, rs_value(word) + sign_extend_16(word_immediate(word)));
 }
 
-int op_mfhi() {
-    return write_rd(cpu_state.hi);
+int op_and(uint32_t word) {
+    return write_rd(word, rs_value(word) & rt_value(word));
 }
-int op_mflo() {
-    return write_rd(cpu_state.lo);
+int op_or(uint32_t word) {
+    return write_rd(word, rs_value(word) | rt_value(word));
 }
-int op_mthi() {
-    cpu_state.hi = rs_value();
+int op_xor(uint32_t word) {
+    return write_rd(word, rs_value(word) ^ rt_value(word));
+}
+int op_nor(uint32_t word) {
+    return write_rd(word, ~(rs_value(word) | rt_value(word)));
+}
+int op_andi(uint32_t word) {
+    return write_rt(word, rs_value(word) & word_immediate(word));
+}
+int op_ori(uint32_t word) {
+    return write_rt(word, rs_value(word) | word_immediate(word));
+}
+int op_lui(uint32_t word) {
+    return write_rt(word, sign_extend_32(uint32_t{word_immediate(word)} << 16));
+}
+
+int op_mfhi(uint32_t word) {
+    return write_rd(word, cpu_state.hi);
+}
+int op_mflo(uint32_t word) {
+    return write_rd(word, cpu_state.lo);
+}
+int op_mthi(uint32_t word) {
+    cpu_state.hi = rs_value(word);
     return next_instruction();
 }
-int op_mtlo() {
-    cpu_state.lo = rs_value();
+int op_mtlo(uint32_t word) {
+    cpu_state.lo = rs_value(word);
     return next_instruction();
 }
 
 // Both multiplies put the product's low half into lo zero-extended and its high half into hi
 // sign-extended, MULTU as well as MULT.
-int op_mult() {
-    int64_t product = int64_t{static_cast<int32_t>(rs_low())} * static_cast<int32_t>(rt_low());
+int op_mult(uint32_t word) {
+    int64_t product = int64_t{static_cast<int32_t>(rs_low(word))} * static_cast<int32_t>(rt_low(word));
     uint64_t bits = static_cast<uint64_t>(product);
     return write_hi_lo(sign_extend_32(high_half(bits)), low_half(bits));
 }
-int op_multu() {
-    uint64_t product = uint64_t{rs_low()} * rt_low();
+int op_multu(uint32_t word) {
+    uint64_t product = uint64_t{rs_low(word)} * rt_low(word);
     return write_hi_lo(sign_extend_32(high_half(product)), low_half(product));
 }
 
-int op_div() {
+int op_div(uint32_t word) {
     division result =
-        divide_signed(static_cast<int32_t>(rs_low()), static_cast<int32_t>(rt_low()), INT32_MIN);
+        divide_signed(static_cast<int32_t>(rs_low(word)), static_cast<int32_t>(rt_low(word)), INT32_MIN);
     return write_hi_lo(sign_extend_32(low_half(result.remainder)), sign_extend_32(low_half(result.quotient)));
 }
-int op_divu() {
-    uint32_t dividend = rs_low();
-    uint32_t divisor = rt_low();
+int op_divu(uint32_t word) {
+    uint32_t dividend = rs_low(word);
+    uint32_t divisor = rt_low(word);
     if (divisor == 0) return write_hi_lo(dividend, 0xFFFFFFFFu);
     return write_hi_lo(dividend % divisor, dividend / divisor);
 }
-int op_ddiv() {
+int op_ddiv(uint32_t word) {
     division result =
-        divide_signed(static_cast<int64_t>(rs_value()), static_cast<int64_t>(rt_value()), INT64_MIN);
+        divide_signed(static_cast<int64_t>(rs_value(word)), static_cast<int64_t>(rt_value(word)), INT64_MIN);
     return write_hi_lo(result.remainder, result.quotient);
 }
 // The dividend is the zero-extended low half of rs; the divisor is signed, so it can be negative.
-int op_ddivu() {
-    division result = divide_signed(int64_t{rs_low()}, static_cast<int64_t>(rt_value()), INT64_MIN);
+int op_ddivu(uint32_t word) {
+    division result = divide_signed(int64_t{rs_low(word)}, static_cast<int64_t>(rt_value(word)), INT64_MIN);
     return write_hi_lo(result.remainder, result.quotient);
 }

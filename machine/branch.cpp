@@ -12,14 +12,14 @@ int set_up_delay_slot(uint32_t continuation) {
     return step_carried_out;
 }
 
-uint32_t branch_target() {
-    return cpu_state.pc + 4 + (low_half(sign_extend_16(decoded_instr.immediate)) << 2);
+uint32_t branch_target(uint32_t word) {
+    return cpu_state.pc + 4 + (low_half(sign_extend_16(word_immediate(word))) << 2);
 }
 
 // The upper four address bits are not taken from the branch's own address; the memory map
 // drops them anyway while they are 0x0, 0x8 or 0xA.
-uint32_t jump_target() {
-    return uint32_t{decoded_instr.target} << 2;
+uint32_t jump_target(uint32_t word) {
+    return uint32_t{word_target(word)} << 2;
 }
 
 uint32_t link_address() {
@@ -28,34 +28,34 @@ uint32_t link_address() {
 
 } // namespace
 
-int op_j() {
-    return set_up_delay_slot(jump_target());
+int op_j(uint32_t word) {
+    return set_up_delay_slot(jump_target(word));
 }
 
-int op_jal() {
+int op_jal(uint32_t word) {
     cpu_state.gpr[31] = link_address();
-    return set_up_delay_slot(jump_target());
+    return set_up_delay_slot(jump_target(word));
 }
 
 // Not taken, BEQ has no delay slot: the next word simply runs as the next instruction.
-int op_beq() {
-    if (cpu_state.gpr[decoded_instr.rs] != cpu_state.gpr[decoded_instr.rt]) return next_instruction();
-    return set_up_delay_slot(branch_target());
+int op_beq(uint32_t word) {
+    if (cpu_state.gpr[word_rs(word)] != cpu_state.gpr[word_rt(word)]) return next_instruction();
+    return set_up_delay_slot(branch_target(word));
 }
 
 // BNE sets up a delay slot even when it is not taken.
-int op_bne() {
-    bool taken = cpu_state.gpr[decoded_instr.rs] != cpu_state.gpr[decoded_instr.rt];
-    return set_up_delay_slot(taken ? branch_target() : cpu_state.pc + 8);
+int op_bne(uint32_t word) {
+    bool taken = cpu_state.gpr[word_rs(word)] != cpu_state.gpr[word_rt(word)];
+    return set_up_delay_slot(taken ? branch_target(word) : cpu_state.pc + 8);
 }
 
-int op_jr() {
-    return set_up_delay_slot(low_half(cpu_state.gpr[decoded_instr.rs]));
+int op_jr(uint32_t word) {
+    return set_up_delay_slot(low_half(cpu_state.gpr[word_rs(word)]));
 }
 
 // The target is read before the link is written, so rd = rs jumps to the old value.
-int op_jalr() {
-    uint32_t target = low_half(cpu_state.gpr[decoded_instr.rs]);
-    cpu_state.gpr[decoded_instr.rd] = link_address();
+int op_jalr(uint32_t word) {
+    uint32_t target = low_half(cpu_state.gpr[word_rs(word)]);
+    cpu_state.gpr[word_rd(word)] = link_address();
     return set_up_delay_slot(target);
 }

@@ -1,7 +1,8 @@
 // The cases of the interpreter, one source per instruction group, and the helpers they share.
-// Each case reads its operands from decoded_instr, changes cpu_state (and memory), sets pc and
-// returns its step result. The dispatch in interpreter.cpp records the name of the table cell
-// before the case runs.
+// Each case reads its operands from the word it is handed (kept in a register, where the fields
+// in decoded_instr would be read back from memory just after the split wrote them), changes cpu_state (and
+// memory), sets pc and returns its step result. The dispatch in interpreter.cpp records the name of the table
+// cell before the case runs.
 #pragma once
 #include <cstdint>
 
@@ -15,70 +16,67 @@ inline int next_instruction(int result = step_carried_out) {
     return result;
 }
 
-// For the few cases whose name depends on more than the table cell.
-void record_name(const char* name);
-
 // Integer arithmetic, logic, shifts, multiply and divide (alu.cpp).
-int op_sll();
-int op_srl();
-int op_sra();
-int op_sllv();
-int op_srlv();
-int op_srav();
-int op_mfhi();
-int op_mthi();
-int op_mflo();
-int op_mtlo();
-int op_dsllv();
-int op_dsrlv();
-int op_dsrav();
-int op_mult();
-int op_multu();
-int op_div();
-int op_divu();
-int op_ddiv();
-int op_ddivu();
-int op_add();
-int op_addu();
-int op_sub();
-int op_subu();
-int op_and();
-int op_or();
-int op_xor();
-int op_nor();
-int op_slt();
-int op_sltu();
-int op_daddu();
-int op_dsubu();
-int op_dsll();
-int op_dsrl();
-int op_dsra();
-int op_dsll32();
-int op_dsrl32();
-int op_dsra32();
-int op_addi();
-int op_andi();
-int op_ori();
-int op_lui();
+int op_sll(uint32_t word);
+int op_srl(uint32_t word);
+int op_sra(uint32_t word);
+int op_sllv(uint32_t word);
+int op_srlv(uint32_t word);
+int op_srav(uint32_t word);
+int op_mfhi(uint32_t word);
+int op_mthi(uint32_t word);
+int op_mflo(uint32_t word);
+int op_mtlo(uint32_t word);
+int op_dsllv(uint32_t word);
+int op_dsrlv(uint32_t word);
+int op_dsrav(uint32_t word);
+int op_mult(uint32_t word);
+int op_multu(uint32_t word);
+int op_div(uint32_t word);
+int op_divu(uint32_t word);
+int op_ddiv(uint32_t word);
+int op_ddivu(uint32_t word);
+int op_add(uint32_t word);
+int op_addu(uint32_t word);
+int op_sub(uint32_t word);
+int op_subu(uint32_t word);
+int op_and(uint32_t word);
+int op_or(uint32_t word);
+int op_xor(uint32_t word);
+int op_nor(uint32_t word);
+int op_slt(uint32_t word);
+int op_sltu(uint32_t word);
+int op_daddu(uint32_t word);
+int op_dsubu(uint32_t word);
+int op_dsll(uint32_t word);
+int op_dsrl(uint32_t word);
+int op_dsra(uint32_t word);
+int op_dsll32(uint32_t word);
+int op_dsrl32(uint32_t word);
+int op_dsra32(uint32_t word);
+int op_addi(uint32_t word);
+int op_andi(uint32_t word);
+int op_ori(uint32_t word);
+int op_lui(uint32_t word);
 
 // Branches and jumps (branch.cpp).
-int op_j();
-int op_jal();
-int op_beq();
-int op_bne();
-int op_jr();
-int op_jalr();
+int op_j(uint32_t word);
+int op_jal(uint32_t word);
+int op_beq(uint32_t word);
+int op_bne(uint32_t word);
+int op_jr(uint32_t word);
+int op_jalr(uint32_t word);
 
 // Loads and stores (load_store.cpp).
-int op_lb();
-int op_lbu();
-int op_lw();
-int op_ld();
-int op_sw();
+int op_lb(uint32_t word);
+int op_lbu(uint32_t word);
+int op_lw(uint32_t word);
+int op_ld(uint32_t word);
+int op_sw(uint32_t word);
 
 // Coprocessor and system instructions (cop.cpp).
-int op_mtc0();
-int op_abs();
-int op_ignored();
-int op_breakpoint();
-int op_not_carried_out();
+int op_mtc0(uint32_t word);
+int op_abs(uint32_t word);
+int op_ignored(uint32_t word);
+int op_breakpoint(uint32_t word);
+int op_not_carried_out(uint32_t word);

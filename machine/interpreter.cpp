@@ -2,7 +2,6 @@
 #include "machine/interpreter.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -11,9 +10,9 @@
 
 namespace {
 
-int dispatch_special();
-int dispatch_cop0();
-int dispatch_cop1();
+int dispatch_special(uint32_t word);
+int dispatch_cop0(uint32_t word);
+int dispatch_cop1(uint32_t word);
 
 constexpr dispatch_cell unknown = {"Unknown", op_not_carried_out};
 constexpr dispatch_cell special = {"", dispatch_special};
@@ -21,6 +20,13 @@ constexpr dispatch_cell cop0 = {"", dispatch_cop0};
 constexpr dispatch_cell cop1 = {"", dispatch_cop1};
 constexpr dispatch_cell skipped = {"", op_ignored};
 constexpr instruction_case_fn not_done = op_not_carried_out;
+// The two kinds of word whose name is no table cell's: a COP1 word whose funct is not ABS
+// (recognised by no table, not carried out), and the all-zero form of SLL, NOP (rs is not looked
+// at), which changes nothing.
+constexpr dispatch_cell unknown_cp = {"Unknown CP", op_not_carried_out};
+constexpr dispatch_cell nop = {"NOP", op_ignored};
+// rt, rd and sa of a SLL word.
+constexpr uint32_t nop_fields = 0x001FFFC0;
 
 } // namespace
 
@@ -72,20 +78,17 @@ constexpr dispatch_cell abs_format_table[32] = {
 // This machine takes ABS.D from the number an assembler gives the W format, not D's.
 constexpr uint8_t abs_d_format = cop1_fmt::w;
 
-int dispatch_special() {
-    return run_case(special_table[decoded_instr.funct]);
+int dispatch_special(uint32_t word) {
+    return run_case(*find_dispatch_cell(word), word);
 }
-int dispatch_cop0() {
-    return run_case(cop0_table[decoded_instr.rs]);
+int dispatch_cop0(uint32_t word) {
+    return run_case(cop0_table[word_rs(word)], word);
 }
 
 // funct is tested before rs, so every COP1 word ending in 5 takes the ABS path.
-int dispatch_cop1() {
-    if (decoded_instr.funct != cop1_fn::abs) {
-        record_name("Unknown CP");
-        return next_instruction(step_not_carried_out);
-    }
-    return run_case(abs_format_table[decoded_instr.rs]);
+int dispatch_cop1(uint32_t word) {
+    if (word_funct(word) != cop1_fn::abs) return run_case(unknown_cp, word);
+    return run_case(abs_format_table[word_rs(word)], word);
 }
 
 // The cells against instruction_table.h: a named cell records the table's name in capitals
@@ -170,22 +173,27 @@ static_assert(abs_cells_in_place());
 
 } // namespace
 
-void record_name(const char* name) {
-    std::snprintf(mnemonic_buffer, mnemonic_buffer_size, "%s", name);
-}
-
-// The cell a word reaches through the tables, as the dispatch above walks them; nullptr for the
-// COP1 words that are reported without a cell.
+// The cell a word reaches through the tables, as the dispatch above walks them.
 const dispatch_cell* find_dispatch_cell(uint32_t word) {
     instruction_fields fields;
     split_instruction(word, fields);
-    if (fields.op == opcode::special) return &special_table[fields.funct];
+    if (fields.op == opcode::special) {
+        if (fields.funct == special_fn::sll && (word & nop_fields) == 0) return &nop;
+        return &special_table[fields.funct];
+    }
     if (fields.op == opcode::cop0) return &cop0_table[fields.rs];
-    if (fields.op == opcode::cop1) return fields.funct == cop1_fn::abs ? &abs_format_table[fields.rs] : nullptr;
+    if (fields.op == opcode::cop1)
+        return fields.funct == cop1_fn::abs ? &abs_format_table[fields.rs] : &unknown_cp;
     return &primary_table[fields.op];
 }
 
+decoded_word decode_cache[1u << decode_cache_bits] = {{{}, &nop}};
+
+void decode_into(uint32_t word, decoded_word& slot) {
+    split_instruction(word, slot.fields);
+    slot.cell = find_dispatch_cell(word);
+}
+
 bool boot_word_carried_out(uint32_t word) {
-    const dispatch_cell* cell = find_dispatch_cell(word);
-    return cell && cell->perform != op_not_carried_out;
+    return find_dispatch_cell(word)->perform != op_not_carried_out;
 }

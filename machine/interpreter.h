@@ -1,5 +1,6 @@
 // The interpreter: one instruction per call on cpu_state and memory.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -11,7 +12,7 @@ constexpr int step_carried_out = 0;
 constexpr int step_breakpoint = 1;
 constexpr int step_not_carried_out = -1;
 
-using instruction_case_fn = int (*)();
+using instruction_case_fn = int (*)(uint32_t word);
 
 // One cell of a dispatch table. 32 bytes: the index becomes a shift, and no cell straddles a
 // cache line.
@@ -24,16 +25,57 @@ struct alignas(32) dispatch_cell {
 extern const dispatch_cell primary_table[64];
 extern const dispatch_cell special_table[64];
 
-// The cell a word reaches through the tables; nullptr for the COP1 words reported without one.
+// The cell a word reaches through the tables, and the cell of NOP or of an unknown COP1 word
+// where no table has one. The name of a pass's word is its cell's, or "Reading" where the cell
+// has none: no case records a name of its own.
 const dispatch_cell* find_dispatch_cell(uint32_t word);
 
 // Whether the boot model would carry the word out (asked before it runs).
 bool boot_word_carried_out(uint32_t word);
 
-// A fixed-size copy: every name in the tables is padded to the buffer's size.
-inline int run_case(const dispatch_cell& entry) {
-    if (entry.name[0] != '\0') std::memcpy(mnemonic_buffer, entry.name, mnemonic_buffer_size);
-    return entry.perform();
+// Every name in the tables is padded to the buffer's size, as the recorded name wants it.
+inline int run_case(const dispatch_cell& entry, uint32_t word) {
+    if (entry.name[0] != '\0') mnemonic_buffer.note(entry.name);
+    return entry.perform(word);
+}
+
+// A word as the interpreter runs it: its fields and the one cell its dispatch ends at, through
+// SPECIAL, COP0 and COP1 alike.
+struct decoded_word {
+    instruction_fields fields;
+    const dispatch_cell* cell;
+};
+static_assert(sizeof(decoded_word) == 32);
+
+// What a word decodes to depends on the word alone, so the words the machine runs are kept
+// decoded by their value, not by where they lie: a word stored over code, written by gdb or
+// copied in at power-on is simply another key, and no write needs to tell the cache anything.
+// It is not part of the machine's state: a reset or a snapshot has nothing to do with it.
+constexpr unsigned decode_cache_bits = 12;
+extern decoded_word decode_cache[1u << decode_cache_bits];
+
+// The slot of a word: a multiplicative hash, so that words that differ only in a register field
+// spread out. The word 0 hashes to slot 0, which starts out holding its decoding; every other
+// slot starts out holding the word 0 too, which can never be looked up there.
+constexpr uint32_t decode_cache_slot(uint32_t word) {
+    return (word * 0x9E3779B1u) >> (32 - decode_cache_bits);
+}
+static_assert(decode_cache_slot(0) == 0);
+
+// Every field but the word, which the copy already holds: the 16 bytes after it, in one move.
+static_assert(offsetof(instruction_fields, target) == 4 && sizeof(instruction_fields) == 20);
+inline void copy_fields_after_word(const instruction_fields& from, instruction_fields& to) {
+    std::memcpy(reinterpret_cast<char*>(&to) + 4, reinterpret_cast<const char*>(&from) + 4, 16);
+}
+
+// Decodes word into its slot; the split and the walk through the tables.
+void decode_into(uint32_t word, decoded_word& slot);
+
+inline const decoded_word& decode_word(uint32_t word) {
+    decoded_word& slot = decode_cache[decode_cache_slot(word)];
+    if (slot.fields.word != word) [[unlikely]]
+        decode_into(word, slot);
+    return slot;
 }
 
 // Carries out the word in decoded_instr and returns its step result (0, 1 or -1). Inline, so the
@@ -42,9 +84,7 @@ inline int execute_instruction() {
     // Before the instruction, not after: a result written to r0 stays visible until the next step.
     cpu_state.gpr[0] = 0;
     uint32_t word = decoded_instr.word;
-    split_instruction(word, decoded_instr);
-    // SPECIAL words are most of any program: their table is taken here at once, from the word
-    // itself, rather than through the primary cell's second call. Both reach the same case.
-    uint32_t op = word >> 26;
-    return run_case(op == opcode::special ? special_table[word & 0x3F] : primary_table[op]);
+    const decoded_word& decoded = decode_word(word);
+    copy_fields_after_word(decoded.fields, decoded_instr);
+    return run_case(*decoded.cell, word);
 }

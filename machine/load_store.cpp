@@ -1,6 +1,7 @@
-// Loads and stores: every byte goes through the memory map on its own, in ascending order, and
-// is combined big-endian. The register is written only after all its bytes are read, so a base
-// register that is also the destination is used with its old value throughout.
+// Loads and stores: every byte goes through the memory map in ascending order and is combined
+// big-endian (at once where the map lets a span of bytes be, see phys_read_big_endian). The register is
+// written only after all its bytes are read, so a base register that is also the destination is used with its
+// old value throughout.
 #include "machine/access.h"
 #include "machine/instruction_groups.h"
 #include "machine/instruction_table.h"
@@ -14,8 +15,8 @@ uint64_t effective_address(uint64_t base, uint16_t immediate) {
 }
 
 // The cases run after the interpreter has zeroed r0, so the register is read as it stands.
-uint64_t effective_address() {
-    return effective_address(cpu_state.gpr[decoded_instr.rs], decoded_instr.immediate);
+uint64_t effective_address(uint32_t word) {
+    return effective_address(cpu_state.gpr[word_rs(word)], word_immediate(word));
 }
 
 struct access_form {
@@ -39,32 +40,25 @@ static_assert(access_by_opcode[opcode::lb].size == 1 && access_by_opcode[opcode:
               access_by_opcode[opcode::lw].size == 4 && access_by_opcode[opcode::ld].size == 8 &&
               access_by_opcode[opcode::sw].direction == writes);
 
-// Each byte is shifted into place on its own, so no read waits on the one before.
-uint64_t read_big_endian(uint64_t address, unsigned bytes) {
-    uint64_t value = 0;
-    for (unsigned k = 0; k < bytes; ++k)
-        value |= uint64_t{phys_read_byte(address + k)} << (8 * (bytes - 1 - k));
-    return value;
-}
-
-int load(uint64_t value) {
-    cpu_state.gpr[decoded_instr.rt] = value;
+int load(uint32_t word, uint64_t value) {
+    cpu_state.gpr[word_rt(word)] = value;
     return next_instruction();
 }
 
 } // namespace
 
-int op_lb() {
-    return load(sign_extend_8(phys_read_byte(effective_address())));
+int op_lb(uint32_t word) {
+    return load(word, sign_extend_8(phys_read_byte(effective_address(word))));
 }
-int op_lbu() {
-    return load(phys_read_byte(effective_address()));
+int op_lbu(uint32_t word) {
+    return load(word, phys_read_byte(effective_address(word)));
 }
-int op_lw() {
-    return load(sign_extend_32(static_cast<uint32_t>(read_big_endian(effective_address(), 4))));
+int op_lw(uint32_t word) {
+    return load(word,
+                sign_extend_32(static_cast<uint32_t>(phys_read_big_endian(effective_address(word), 4))));
 }
-int op_ld() {
-    return load(read_big_endian(effective_address(), 8));
+int op_ld(uint32_t word) {
+    return load(word, phys_read_big_endian(effective_address(word), 8));
 }
 
 data_access boot_data_access(uint32_t word) {
@@ -79,10 +73,7 @@ data_access boot_data_access(uint32_t word) {
 }
 
 // Only the low half is stored; a refused byte does not stop the others.
-int op_sw() {
-    uint64_t address = effective_address();
-    uint32_t value = low_half(cpu_state.gpr[decoded_instr.rt]);
-    for (unsigned k = 0; k < 4; ++k)
-        phys_write_byte(address + k, value >> (24 - 8 * k));
+int op_sw(uint32_t word) {
+    phys_write_big_endian(effective_address(word), low_half(cpu_state.gpr[word_rt(word)]), 4);
     return next_instruction();
 }

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/console/console_devices_state.h"
 #include "machine/console/console_state.h"
@@ -73,6 +74,26 @@ struct instruction_fields {
 
 constexpr unsigned mnemonic_buffer_size = 12;
 
+// The name of the instruction last fetched or carried out, as the unknown-opcode messages show
+// it. Every pass names its word twice ("Reading" at the fetch, the table's name as it runs), and
+// the text is read only when a run stops; so a pass only notes which name is now the recorded
+// one, and the text is copied into the buffer when it is read. Read it through its conversion,
+// as the char buffer it always was: the name noted last is copied in first, and a text written
+// into the buffer stands until the next name is noted.
+struct recorded_name {
+    char text[mnemonic_buffer_size];
+    const char* noted; // a name padded to the buffer's size, not yet in text; nullptr: text is it
+
+    void note(const char* padded_name) { noted = padded_name; }
+    operator char*() {
+        if (noted) {
+            std::memcpy(text, noted, mnemonic_buffer_size);
+            noted = nullptr;
+        }
+        return text;
+    }
+};
+
 // The image's bytes in console order; the storage belongs to machine/cartridge.cpp.
 struct cartridge_view {
     const uint8_t* bytes;
@@ -87,7 +108,7 @@ struct machine_state {
     refused_access refused;
     int fetch_was_delay_slot;
     instruction_fields decoded;
-    char mnemonic[mnemonic_buffer_size];
+    recorded_name mnemonic;
     machine_model_id model;
     console_cpu_state console;
     console_devices_state devices; // the console model's devices beyond their register bytes
@@ -120,7 +141,7 @@ inline memory_blocks& memory = machine_memory;
 inline int& run_flag = machine.run_flag;
 inline refused_access& first_refused_access = machine.refused;
 inline instruction_fields& decoded_instr = machine.decoded;
-inline char (&mnemonic_buffer)[mnemonic_buffer_size] = machine.mnemonic;
+inline recorded_name& mnemonic_buffer = machine.mnemonic;
 inline console_cpu_state& console_cpu = machine.console;
 inline console_devices_state& console_devices = machine.devices;
 

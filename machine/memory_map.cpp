@@ -91,6 +91,19 @@ void phys_write_byte_by_table(uint64_t address, uint32_t value) {
     refuse_access(address);
 }
 
+uint64_t phys_read_bytes_one_by_one(uint64_t address, uint32_t size) {
+    // Each byte is shifted into place on its own, so no read waits on the one before.
+    uint64_t value = 0;
+    for (uint32_t k = 0; k < size; ++k)
+        value |= uint64_t{phys_read_byte(address + k)} << (8 * (size - 1 - k));
+    return value;
+}
+
+void phys_write_bytes_one_by_one(uint64_t address, uint64_t value, uint32_t size) {
+    for (uint32_t k = 0; k < size; ++k)
+        phys_write_byte(address + k, static_cast<uint32_t>(value >> (8 * (size - 1 - k))));
+}
+
 int peek_byte(uint64_t address, uint8_t* value) {
     if (machine.model == model_console) {
         uint32_t physical;

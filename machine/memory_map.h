@@ -2,7 +2,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "machine/big_endian.h"
 #include "machine/machine_state.h"
 
 // Clears run_flag and records the address (the first one ever, and the first while run_flag was set).
@@ -46,15 +48,26 @@ inline uint8_t* find_memory_byte(uint32_t physical) {
     return nullptr;
 }
 
-// The first of four bytes that all lie in RDRAM or all in one SP memory, or nullptr. Such a word
-// reads the same as its four bytes one by one (no byte of it can be refused), only at once.
-inline const uint8_t* find_memory_word(uint32_t physical) {
-    if (physical <= rdram_size - 4) return memory.rdram + physical;
-    uint32_t sp_offset = physical - 0x04000000u;
-    if (sp_offset <= sizeof memory.sp_dmem - 4) return memory.sp_dmem + sp_offset;
-    sp_offset -= sizeof memory.sp_dmem;
-    if (sp_offset <= sizeof memory.sp_imem - 4) return memory.sp_imem + sp_offset;
+// The two SP memories lie side by side in the map and in the storage, so a span in either one,
+// or across the edge between them, is one run of storage bytes.
+constexpr uint32_t sp_memory_base = 0x04000000u;
+constexpr uint32_t sp_memory_size = sizeof memory_blocks::sp_dmem + sizeof memory_blocks::sp_imem;
+static_assert(offsetof(memory_blocks, sp_imem) ==
+              offsetof(memory_blocks, sp_dmem) + sizeof memory_blocks::sp_dmem);
+
+// The first of size bytes that all lie in RDRAM or all in the SP memories, or nullptr. Such an
+// access reads and writes the same as its bytes one by one (no byte of it can be refused, and its
+// low 29 address bits cannot wrap inside it), only at once.
+inline uint8_t* find_memory_span(uint32_t physical, uint32_t size) {
+    if (physical <= rdram_size - size) return memory.rdram + physical;
+    uint32_t sp_offset = physical - sp_memory_base;
+    if (sp_offset <= sp_memory_size - size)
+        return reinterpret_cast<uint8_t*>(&memory) + offsetof(memory_blocks, sp_dmem) + sp_offset;
     return nullptr;
+}
+// The same for the four bytes of an instruction word.
+inline const uint8_t* find_memory_word(uint32_t physical) {
+    return find_memory_span(physical, 4);
 }
 
 // The rest of the map: the register blocks in the table's order, the cartridge, the unmapped
@@ -75,6 +88,31 @@ inline void phys_write_byte(uint64_t address, uint32_t value) {
         return;
     }
     phys_write_byte_by_table(address, value);
+}
+
+// Big-endian values of 4 or 8 bytes from address on, in the map's byte order: at once where all
+// of them lie in RDRAM or the SP memories, byte by byte in ascending order (a refused byte reading
+// as 0, a refused store skipping its byte) anywhere else. Inline for the loads and stores.
+uint64_t phys_read_bytes_one_by_one(uint64_t address, uint32_t size);
+void phys_write_bytes_one_by_one(uint64_t address, uint64_t value, uint32_t size);
+
+inline uint64_t phys_read_big_endian(uint64_t address, uint32_t size) {
+    if (const uint8_t* bytes = find_memory_span(physical_address(address), size))
+        return load_big_endian(bytes, size);
+    return phys_read_bytes_one_by_one(address, size);
+}
+inline void phys_write_big_endian(uint64_t address, uint64_t value, uint32_t size) {
+    uint32_t physical = physical_address(address);
+    if (uint8_t* bytes = find_memory_span(physical, size)) {
+        store_big_endian(bytes, value, size);
+        // The pages phys_write_byte would mark, byte by byte: the span may end in the next one.
+        if (physical < rdram_size) {
+            mark_touched(bytes);
+            mark_touched(bytes + size - 1);
+        }
+        return;
+    }
+    phys_write_bytes_one_by_one(address, value, size);
 }
 
 // Side-effect-free access for tools (the gdb stub): the same block lookup, reporting a miss

@@ -43,30 +43,34 @@ struct pass_report {
 static_assert(sizeof(pass_report) <= 16);
 
 namespace pass_detail {
-constexpr char reading_name[mnemonic_buffer_size] = "Reading";
+// One object for every file, so that a name noted anywhere is the same pointer.
+inline constexpr char reading_name[mnemonic_buffer_size] = "Reading";
 } // namespace pass_detail
 
-// Puts "Reading" into mnemonic_buffer, reads the word at delay_slot_pc when a delay slot is
-// pending and at pc otherwise (byte by byte through the memory map), stores it in
-// decoded_instr and returns the address it was read from.
-// The boot model's half, for a driver that has chosen its loop by the model once.
+// The word at address as the boot model fetches it. Where all four bytes lie in RDRAM or the SP
+// memories it is read at once; anywhere else byte by byte in ascending order with 32-bit address
+// arithmetic, a refused byte reading as 0 and the word still running.
+inline uint32_t read_boot_fetch_word(uint32_t address) {
+    if (const uint8_t* bytes = find_memory_word(physical_address(address))) {
+        uint32_t word;
+        std::memcpy(&word, bytes, 4);
+        return __builtin_bswap32(word);
+    }
+    uint32_t word = 0;
+    for (uint32_t k = 0; k < 4; ++k)
+        word |= uint32_t{phys_read_byte(uint32_t(address + k))} << (24 - 8 * k);
+    return word;
+}
+
+// Records "Reading" as the instruction's name, reads the word at delay_slot_pc when a delay slot
+// is pending and at pc otherwise, stores it in decoded_instr and returns the address it was read
+// from. The boot model's half, for a driver that has chosen its loop by the model once.
 inline uint32_t fetch_boot_instruction() {
-    std::memcpy(mnemonic_buffer, pass_detail::reading_name, mnemonic_buffer_size);
+    mnemonic_buffer.note(pass_detail::reading_name);
     int from_slot = cpu_state.delay_slot_pending == 1;
     machine.fetch_was_delay_slot = from_slot;
     uint32_t address = from_slot ? cpu_state.delay_slot_pc : cpu_state.pc;
-    // Where all four bytes lie in one memory the word is read at once; anywhere else byte by
-    // byte in ascending order with 32-bit address arithmetic, a refused byte reading as 0 and
-    // the word still running. Each byte is shifted into place on its own, so the four reads do
-    // not wait on one another's results.
-    uint32_t word = 0;
-    if (const uint8_t* bytes = find_memory_word(physical_address(address))) {
-        word = uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-    } else {
-        for (uint32_t k = 0; k < 4; ++k)
-            word |= uint32_t{phys_read_byte(uint32_t(address + k))} << (24 - 8 * k);
-    }
-    decoded_instr.word = word;
+    decoded_instr.word = read_boot_fetch_word(address);
     return address;
 }
 
@@ -86,6 +90,8 @@ inline int fetched_from_delay_slot() {
 
 // The report of a pass that ran its instruction with this result.
 inline pass_report report_pass(int result) {
+    if (result == step_carried_out && run_flag == 1) [[likely]]
+        return {pass_carried_out, true, 0, 0, cpu_state.pc - 4u, first_refused_access.in_run};
     pass_reason reason = result == step_not_carried_out ? pass_not_carried_out
                          : run_flag != 1                ? pass_refused_access
                          : result == step_breakpoint    ? pass_break
@@ -121,6 +127,17 @@ inline pass_report execute_fetched_instruction(uint32_t stop_before = 0) {
     if (machine.model == model_console) return report_console_pass(console_execute(stop_before));
     return execute_boot_instruction();
 }
+
+// Boot passes back to back, for a driver that looks at nothing between them (the quiet tracer):
+// at most `most` of them, ending after the first one whose report is not pass_carried_out. Each
+// is the pass fetch_boot_instruction and execute_boot_instruction make, and the machine ends as
+// that many of them leave it; only what every pass overwrites (the fetch flag, decoded_instr and
+// the recorded name) is put in place once, for the last.
+struct boot_passes {
+    uint64_t count;
+    pass_report last; // of the last pass; unset when count is 0
+};
+boot_passes run_boot_passes(uint64_t most);
 
 // What run_pass looks at before the instruction runs; the tracer and go mode ask for none.
 enum pass_check : unsigned {

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "machine/big_endian.h"
+
 // Big-endian reads and writes of 1 to 8 consecutive bytes, with the devices' side effects. A
 // register is read and written as the whole 32-bit word it is: a narrower load takes its bytes
 // out of the word, a narrower store writes the word with its other bytes as they read.
@@ -22,50 +24,3 @@ void console_bus_write(uint32_t physical, uint64_t value, unsigned size);
 // byte). A poke stores into the register's bytes without its device noticing.
 int console_bus_peek(uint32_t physical, uint8_t* value);
 int console_bus_poke(uint32_t physical, uint8_t value);
-
-// Big-endian words of plain memory, written out byte by byte: the compilers make each one a
-// single load or store with a byte swap.
-inline uint32_t load_big_endian_32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
-inline uint64_t load_big_endian_64(const uint8_t* bytes) {
-    return uint64_t{load_big_endian_32(bytes)} << 32 | load_big_endian_32(bytes + 4);
-}
-// 1, 2, 4 or 8 bytes, right-aligned.
-inline uint64_t load_big_endian(const uint8_t* bytes, unsigned size) {
-    switch (size) {
-    case 1:
-        return bytes[0];
-    case 2:
-        return uint32_t{bytes[0]} << 8 | bytes[1];
-    case 4:
-        return load_big_endian_32(bytes);
-    default:
-        break;
-    }
-    uint64_t value = 0;
-    for (unsigned k = 0; k < size; ++k)
-        value = (value << 8) | bytes[k];
-    return value;
-}
-inline void store_big_endian(uint8_t* bytes, uint64_t value, unsigned size) {
-    switch (size) {
-    case 1:
-        bytes[0] = static_cast<uint8_t>(value);
-        return;
-    case 2:
-        bytes[0] = static_cast<uint8_t>(value >> 8);
-        bytes[1] = static_cast<uint8_t>(value);
-        return;
-    case 4:
-        bytes[0] = static_cast<uint8_t>(value >> 24);
-        bytes[1] = static_cast<uint8_t>(value >> 16);
-        bytes[2] = static_cast<uint8_t>(value >> 8);
-        bytes[3] = static_cast<uint8_t>(value);
-        return;
-    default:
-        break;
-    }
-    for (unsigned k = 0; k < size; ++k)
-        bytes[k] = static_cast<uint8_t>(value >> (8 * (size - 1 - k)));
-}

@@ -52,20 +52,48 @@ uint32_t next_fetch_address() {
     return cpu_state.delay_slot_pending == 1 ? cpu_state.delay_slot_pc : cpu_state.pc;
 }
 
+// What the tracer prints after a pass that ran, and whether the run stops there: an unknown
+// opcode ends the run at once, a break is reported (and stops only when asked), a refused access
+// ends the run after its pass.
+template <bool console> bool report_ran_pass(const pass_report& report, const trace_run_options& options) {
+    const unsigned at = report.instruction_address;
+    if (report.reason == pass_not_carried_out) {
+        std::printf("stop: unknown opcode %s at %08X\n", static_cast<char*>(mnemonic_buffer), at);
+        return true;
+    }
+    // A break met in a pass that the map also stopped is still shown.
+    if (report.step_result == step_breakpoint) {
+        std::printf("break at %08X\n", at);
+        if (options.stop_at_break) {
+            std::printf("stop: break at %08X\n", at);
+            return true;
+        }
+    }
+    if constexpr (console) {
+        if (report.reason == pass_exception) report_exception(report, options);
+    }
+    if (report.reason == pass_refused_access) {
+        // The first refused address, as the debugger names it when its run ends.
+        std::printf("stop: unmapped access at %08X\n", static_cast<unsigned>(first_refused_access.address));
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
-// Passes as go mode runs them: an unknown opcode ends the run at once, a break is reported (and
-// stops only when asked), a refused access ends the run after its pass, before the step limit.
-// On the console a break is the Bp exception, and an exception is stopped before when asked.
-// The address to stop at is tested before each pass, before the step limit; without it the test
-// is one flag.
+// Passes as go mode runs them, reported as report_ran_pass says. On the console a break is the
+// Bp exception, and an exception is stopped before when asked. The address to stop at is tested
+// before each pass, before the step limit; without it the test is one flag.
 // The loop is written once and made twice, for each model: the boot model's passes check
-// nothing the console alone can report.
+// nothing the console alone can report, and when nothing is printed between them and no address
+// is watched for, they run back to back until one is not simply carried out.
 template <bool console> trace_result run_passes(const trace_run_options& options) {
     trace_result result = {0, {}};
     uint64_t& steps = result.steps;
     uint32_t stop_before = (options.stop_at_exception ? ~uint32_t{0} : 0) |
                            (options.stop_at_break ? uint32_t{1} << exception_code::breakpoint : 0);
+    const bool back_to_back = !console && options.quiet && !options.stop_at_address;
     for (;;) {
         if (options.stop_at_address && folded_fetch_address(next_fetch_address()) == options.until_address) {
             std::printf("stop: reached %08X\n", static_cast<unsigned>(next_fetch_address()));
@@ -74,6 +102,13 @@ template <bool console> trace_result run_passes(const trace_run_options& options
         if (steps >= options.step_limit) {
             std::puts("stop: step limit");
             break;
+        }
+        if (back_to_back) {
+            boot_passes run = run_boot_passes(options.step_limit - steps);
+            steps += run.count;
+            result.last = run.last;
+            if (report_ran_pass<false>(run.last, options)) break;
+            continue;
         }
         pass_report report;
         if (console && options.quiet && !options.stop_at_address) {
@@ -96,28 +131,7 @@ template <bool console> trace_result run_passes(const trace_run_options& options
             }
         }
         ++steps;
-        const unsigned at = report.instruction_address;
-        if (report.reason == pass_not_carried_out) {
-            std::printf("stop: unknown opcode %s at %08X\n", mnemonic_buffer, at);
-            break;
-        }
-        // A break met in a pass that the map also stopped is still shown.
-        if (report.step_result == step_breakpoint) {
-            std::printf("break at %08X\n", at);
-            if (options.stop_at_break) {
-                std::printf("stop: break at %08X\n", at);
-                break;
-            }
-        }
-        if constexpr (console) {
-            if (report.reason == pass_exception) report_exception(report, options);
-        }
-        if (report.reason == pass_refused_access) {
-            // The first refused address, as the debugger names it when its run ends.
-            std::printf("stop: unmapped access at %08X\n",
-                        static_cast<unsigned>(first_refused_access.address));
-            break;
-        }
+        if (report_ran_pass<console>(report, options)) break;
     }
     return result;
 }

@@ -1,0 +1,337 @@
+// The boot model's shortcuts held against what they stand in for: words kept decoded by their
+// value (code that changes under them runs as it is now), spans of bytes read and written at once
+// (a span that meets a block edge or an unmapped byte still goes byte by byte and refuses what the
+// map refuses), and the quiet tracer's passes run back to back, which must leave the machine as
+// the same passes run one by one leave it, down to the last byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "machine/cartridge.h"
+#include "machine/cpu_state.h"
+#include "machine/interpreter.h"
+#include "machine/memory_map.h"
+#include "machine/pass.h"
+#include "support/rom_fixture.h"
+#include "tools/demo_rom/mips_encoder.h"
+
+namespace {
+
+using namespace mips;
+
+constexpr uint32_t start = 0xA4000040u;
+
+void put_word(uint32_t address, uint32_t word) {
+    for (uint32_t k = 0; k < 4; ++k)
+        ASSERT_EQ(poke_byte(address + k, static_cast<uint8_t>(word >> (24 - 8 * k))), 0);
+}
+
+void put_words(uint32_t address, const std::vector<uint32_t>& words) {
+    for (uint32_t word : words) {
+        put_word(address, word);
+        address += 4;
+    }
+}
+
+pass_report run_one_pass() {
+    fetch_boot_instruction();
+    return execute_boot_instruction();
+}
+
+// A pass of the word at address, from wherever the machine is.
+void run_word_at(uint32_t address) {
+    cpu_state.pc = address;
+    run_one_pass();
+}
+
+class BootShortcuts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset_machine_for_test();
+        run_flag = 1;
+        cpu_state.pc = start;
+    }
+    void TearDown() override { reset_machine_for_test(); }
+};
+
+// ---- Code that changes after its word was decoded ----
+
+constexpr uint32_t add_one = addiu(t0, t0, 1);
+constexpr uint32_t add_hundred = addiu(t0, t0, 100);
+
+// An ADDIU t0 whose word falls in the same slot as add_one but is another word.
+uint32_t add_one_rival() {
+    for (uint32_t immediate = 2; immediate < 0x8000; ++immediate) {
+        uint32_t word = addiu(t0, t0, immediate);
+        if (decode_cache_slot(word) == decode_cache_slot(add_one)) return word;
+    }
+    return 0;
+}
+
+// Each way code is rewritten, after the old word at start + 8 has run once: the word there then
+// runs as it is now. t0 counts what ran.
+struct rewrite_case {
+    const char* label;
+    void (*rewrite)(); // puts add_hundred at start + 8 and leaves pc at the next word to run
+};
+
+const rewrite_case rewrite_cases[] = {
+    // SW t1, 8(a0) at start stores the new word over start + 8, two passes before it runs.
+    {"store_by_the_program",
+     [] {
+         put_words(start, {sw(t1, 8, a0), nop()});
+         cpu_state.gpr[t1] = add_hundred;
+         cpu_state.gpr[a0] = start;
+         cpu_state.pc = start;
+         run_one_pass();
+         run_one_pass();
+     }},
+    {"write_by_a_tool", [] { put_word(start + 8, add_hundred); }},
+    // The power-on copy of the boot code brings the image's word at 0x48 to start + 8.
+    {"boot_code_copy",
+     [] {
+         static rom_image_fixture image = rom_image_fixture::with_header().put_word(0x48, add_hundred);
+         insert_cartridge(image.bytes.data(), image.bytes.size(), 0);
+         copy_boot_code(nullptr);
+     }},
+};
+
+class RewrittenCode : public BootShortcuts, public ::testing::WithParamInterface<rewrite_case> {};
+
+TEST_P(RewrittenCode, RunsAsItIsNow) {
+    put_word(start + 8, add_one);
+    run_word_at(start + 8);
+    ASSERT_EQ(cpu_state.gpr[t0], 1u);
+    GetParam().rewrite();
+    run_word_at(start + 8);
+    EXPECT_EQ(cpu_state.gpr[t0], 101u);
+    EXPECT_EQ(decoded_instr.immediate, 100u) << "the fields are the new word's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Code, RewrittenCode, ::testing::ValuesIn(rewrite_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(BootShortcuts, TwoWordsOfOneSlotEachRunAsThemselves) {
+    uint32_t rival = add_one_rival();
+    ASSERT_NE(rival, 0u);
+    put_words(start, {add_one, rival, add_one, rival});
+    for (int n = 0; n < 4; ++n)
+        run_one_pass();
+    EXPECT_EQ(cpu_state.gpr[t0], 2 * (1 + uint64_t{word_immediate(rival)}));
+}
+
+// ---- Spans at the edges of the map ----
+
+enum class span_access { fetch, lw, ld, sw };
+
+struct span_case {
+    const char* label;
+    span_access access;
+    uint32_t address;            // of the first byte
+    std::vector<uint8_t> memory; // the mapped bytes from address on, as they stand before
+    uint64_t value;              // the register loaded (for a fetch: the word), or the one stored
+    uint32_t refused;            // the first refused byte; 0: none
+};
+
+// clang-format off
+const span_case span_cases[] = {
+    {"fetch_last_word_of_rdram",      span_access::fetch, 0x803FFFFC, {0x24, 0x08, 0x00, 0x07}, 0x24080007, 0},
+    {"fetch_across_the_end_of_rdram", span_access::fetch, 0x803FFFFE, {0x24, 0x08},             0x24080000, 0x80400000},
+    {"fetch_across_dmem_into_imem",   span_access::fetch, 0xA4000FFE, {0x24, 0x08, 0x00, 0x07}, 0x24080007, 0},
+    {"fetch_across_the_end_of_imem",  span_access::fetch, 0xA4001FFE, {0x24, 0x08},             0x24080000, 0xA4002000},
+    {"lw_last_word_of_imem",          span_access::lw,    0xA4001FFC, {0x81, 0x02, 0x03, 0x04}, 0xFFFFFFFF81020304, 0},
+    {"lw_across_the_end_of_rdram",    span_access::lw,    0x803FFFFD, {0x11, 0x22, 0x33},       0x11223300, 0x80400000},
+    {"ld_last_bytes_of_rdram",        span_access::ld,    0x803FFFF8, {1, 2, 3, 4, 5, 6, 7, 8}, 0x0102030405060708, 0},
+    {"ld_across_dmem_into_imem",      span_access::ld,    0xA4000FFC, {1, 2, 3, 4, 5, 6, 7, 8}, 0x0102030405060708, 0},
+    {"ld_across_the_end_of_imem",     span_access::ld,    0xA4001FFA, {1, 2, 3, 4, 5, 6},       0x0102030405060000, 0xA4002000},
+    {"sw_across_the_end_of_rdram",    span_access::sw,    0x803FFFFE, {0xA1, 0xB2},             0xA1B2C3D4, 0x80400000},
+    {"sw_across_dmem_into_imem",      span_access::sw,    0xA4000FFD, {0xA1, 0xB2, 0xC3, 0xD4}, 0xA1B2C3D4, 0},
+};
+// clang-format on
+
+void PrintTo(const span_case& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class Spans : public BootShortcuts, public ::testing::WithParamInterface<span_case> {};
+
+// The code runs from sp_dmem unless the fetch is the access; the base register is a0, the data t4.
+TEST_P(Spans, ActAsTheirBytesOneByOne) {
+    const span_case& c = GetParam();
+    uint32_t word = c.access == span_access::lw   ? lw(t4, 0, a0)
+                    : c.access == span_access::ld ? ld(t4, 0, a0)
+                                                  : sw(t4, 0, a0);
+    cpu_state.gpr[a0] = c.address;
+    if (c.access == span_access::sw) {
+        cpu_state.gpr[t4] = c.value;
+    } else {
+        for (size_t k = 0; k < c.memory.size(); ++k)
+            ASSERT_EQ(poke_byte(c.address + k, c.memory[k]), 0);
+    }
+    if (c.access == span_access::fetch) {
+        cpu_state.pc = c.address;
+    } else {
+        put_word(start, word);
+    }
+    pass_report report = run_one_pass();
+
+    if (c.access == span_access::fetch) {
+        EXPECT_EQ(decoded_instr.word, c.value);
+        EXPECT_EQ(cpu_state.gpr[t0], 7u * (c.refused == 0)) << "the word still runs";
+    } else if (c.access == span_access::sw) {
+        for (size_t k = 0; k < c.memory.size(); ++k) {
+            uint8_t stored = 0;
+            ASSERT_EQ(peek_byte(c.address + k, &stored), 0);
+            EXPECT_EQ(stored, c.memory[k]) << "byte " << k;
+        }
+    } else {
+        EXPECT_EQ(cpu_state.gpr[t4], c.value);
+    }
+    EXPECT_EQ(run_flag, c.refused == 0 ? 1 : 0);
+    EXPECT_EQ(report.reason, c.refused == 0 ? pass_carried_out : pass_refused_access);
+    if (c.refused != 0) {
+        EXPECT_EQ(first_refused_access.address, c.refused);
+        EXPECT_EQ(report.refused_address, c.refused);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, Spans, ::testing::ValuesIn(span_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A store spanning two RDRAM pages marks both, as its bytes one by one would: the touched
+// reset clears all of it.
+TEST_F(BootShortcuts, StoreAcrossAPageEdgeIsClearedByTheTouchedReset) {
+    constexpr uint32_t edge = 0x80001000u;
+    put_word(start, sw(t4, 0, a0));
+    cpu_state.gpr[a0] = edge - 2;
+    cpu_state.gpr[t4] = 0xA1B2C3D4;
+    run_one_pass();
+    reset_touched_machine();
+    for (uint32_t k = 0; k < 4; ++k) {
+        uint8_t byte = 0xFF;
+        ASSERT_EQ(peek_byte(edge - 2 + k, &byte), 0);
+        EXPECT_EQ(byte, 0) << "byte " << k;
+    }
+}
+
+// ---- Passes back to back against passes one by one ----
+
+struct run_case {
+    const char* label;
+    std::vector<uint32_t> words; // from start on
+    uint64_t most;               // passes at most
+};
+
+// Where the loop branches back: start + 24 is its BNE, start + 28 the delay slot.
+constexpr uint32_t loop_bne = bne(t0, t5, branch_offset(start + 24, start));
+
+// clang-format off
+const run_case run_cases[] = {
+    // ALU work, a load, a store and a taken BNE with its delay slot; stopped by the limit inside
+    // the loop, right after the branch (the slot still pending), and after the slot.
+    {"loop_stopped_mid_loop",    {add_one, addu(t1, t1, t0), xor_(t2, t2, t1), sll(t3, t2, 3), lw(t4, 0x200, a0), sw(t3, 0x204, a0), loop_bne, or_(t6, t6, t4)}, 1003},
+    {"loop_stopped_at_a_branch", {add_one, addu(t1, t1, t0), xor_(t2, t2, t1), sll(t3, t2, 3), lw(t4, 0x200, a0), sw(t3, 0x204, a0), loop_bne, or_(t6, t6, t4)}, 807},
+    {"loop_stopped_after_slot",  {add_one, addu(t1, t1, t0), xor_(t2, t2, t1), sll(t3, t2, 3), lw(t4, 0x200, a0), sw(t3, 0x204, a0), loop_bne, or_(t6, t6, t4)}, 808},
+    {"unknown_opcode_ends_it",   {nop(), add_one, syscall()}, 100},
+    {"unknown_cp_word_ends_it",  {nop(), 0x46000000 /* ADD.S */}, 100},
+    {"break_ends_it",            {add_one, break_(), add_one}, 100},
+    {"refused_load_ends_it",     {add_one, lw(t4, 0, t7), add_one}, 100},
+    {"refused_fetch_ends_it",    {add_one, jr(t8), nop()}, 100},
+    {"count_written_mid_run",    {add_one, mtc0(t1, 9), add_one, add_one}, 4},
+    {"last_word_a_nop",          {add_one, nop()}, 2},
+    {"last_word_without_a_name", {add_one, beq(t0, zero, 4)}, 2},
+    {"branch_in_a_delay_slot",   {beq(zero, zero, 3), bne(zero, t5, 3), add_one, add_one, add_one, add_one}, 4},
+};
+// clang-format on
+
+void PrintTo(const run_case& c, std::ostream* out) {
+    *out << c.label;
+}
+
+struct whole_machine {
+    machine_state state;
+    memory_blocks memory;
+};
+
+void load_run(const run_case& c) {
+    reset_machine_for_test();
+    run_flag = 1;
+    cpu_state.pc = start;
+    cpu_state.gpr[a0] = start;
+    cpu_state.gpr[t1] = 0x1234;
+    cpu_state.gpr[t5] = ~uint64_t{0};
+    cpu_state.gpr[t7] = 0xA4002000; // unmapped
+    cpu_state.gpr[t8] = 0xA4002000;
+    put_words(start, c.words);
+}
+
+std::unique_ptr<whole_machine> snapshot() {
+    auto copy = std::make_unique<whole_machine>();
+    std::memcpy(&copy->state, &machine, sizeof machine);
+    std::memcpy(&copy->memory, &machine_memory, sizeof machine_memory);
+    return copy;
+}
+
+class BackToBack : public BootShortcuts, public ::testing::WithParamInterface<run_case> {};
+
+TEST_P(BackToBack, LeavesTheMachineAsPassesOneByOne) {
+    const run_case& c = GetParam();
+    load_run(c);
+    uint64_t passes = 0;
+    pass_report one_by_one = {};
+    do {
+        one_by_one = run_one_pass();
+        ++passes;
+    } while (one_by_one.reason == pass_carried_out && passes < c.most);
+    auto expected = snapshot();
+    std::string name = static_cast<char*>(mnemonic_buffer);
+
+    load_run(c);
+    boot_passes run = run_boot_passes(c.most);
+    auto got = snapshot();
+
+    EXPECT_EQ(run.count, passes);
+    EXPECT_EQ(run.last.reason, one_by_one.reason);
+    EXPECT_EQ(run.last.step_result, one_by_one.step_result);
+    EXPECT_EQ(run.last.instruction_address, one_by_one.instruction_address);
+    EXPECT_EQ(run.last.refused_address, one_by_one.refused_address);
+    EXPECT_EQ(std::memcmp(&got->memory, &expected->memory, sizeof(memory_blocks)), 0) << "memory";
+    EXPECT_EQ(std::memcmp(&got->state.cpu, &expected->state.cpu, sizeof(cpu_registers)), 0) << "registers";
+    EXPECT_EQ(std::memcmp(&got->state, &expected->state, sizeof(machine_state)), 0)
+        << "the rest of the state";
+    EXPECT_EQ(static_cast<char*>(mnemonic_buffer), name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, BackToBack, ::testing::ValuesIn(run_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(BootShortcuts, NoPassesLeaveEverythingAlone) {
+    put_words(start, {add_one});
+    auto before = snapshot();
+    EXPECT_EQ(run_boot_passes(0).count, 0u);
+    auto after = snapshot();
+    EXPECT_EQ(std::memcmp(&after->state, &before->state, sizeof(machine_state)), 0);
+}
+
+// ---- The recorded name ----
+
+// A name noted by a pass is the text wherever the buffer is read, in a copy of the machine too;
+// a text written into the buffer stands until a pass notes the next name.
+TEST_F(BootShortcuts, RecordedNameReadsAsTheBufferDid) {
+    put_words(start, {syscall(), beq(t0, zero, 4)});
+    run_one_pass();
+    auto copy = snapshot();
+    EXPECT_STREQ(copy->state.mnemonic, "SYSCALL");
+    EXPECT_STREQ(mnemonic_buffer, "SYSCALL");
+    std::strcpy(mnemonic_buffer, "Mine");
+    EXPECT_STREQ(mnemonic_buffer, "Mine");
+    decoded_instr.word = beq(t0, zero, 4);
+    execute_instruction();
+    EXPECT_STREQ(mnemonic_buffer, "Mine") << "a case without a name records none";
+    fetch_boot_instruction();
+    EXPECT_STREQ(mnemonic_buffer, "Reading");
+}
+
+} // namespace
