@@ -44,6 +44,13 @@ int read_cartridge_byte(uint32_t offset, uint8_t* value) {
     return 0;
 }
 
+const uint8_t* cartridge_bytes_from(uint32_t offset, uint32_t length, uint32_t* readable) {
+    const cartridge_view& cartridge = machine.cartridge;
+    uint32_t end = has_missing ? missing_offset : cartridge.size;
+    *readable = offset < end ? (end - offset < length ? end - offset : length) : 0;
+    return *readable ? cartridge.bytes + offset : nullptr;
+}
+
 void copy_boot_code(void (*progress)(int percent)) {
     for (uint32_t offset = 0; offset < 4096; ++offset) {
         if (progress && offset == 1024) progress(65);

@@ -19,6 +19,9 @@ void eject_cartridge();
 // byte; returns -1 and leaves *value alone when it does not (beyond the end, or the one byte a
 // byte-swapped image of odd length lacks: its pair partner is the file's last byte).
 int read_cartridge_byte(uint32_t offset, uint8_t* value);
+// The image's bytes from offset on, and how many of them up to length read as read_cartridge_byte
+// reads them (0 past the end): for copies of many bytes at once.
+const uint8_t* cartridge_bytes_from(uint32_t offset, uint32_t length, uint32_t* readable);
 
 // Copies image bytes 0..4095 into sp_dmem in console order; bytes the image lacks copy as 0.
 // progress, when given, is called with 65 before the word at offset 1024 and with 80 before the

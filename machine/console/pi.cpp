@@ -1,5 +1,7 @@
 // The peripheral interface: DMA between the cartridge bus and RDRAM, its status and interrupt,
 // and the two domains' timing registers (kept, not timed).
+#include <cstring>
+
 #include "machine/cartridge.h"
 #include "machine/console/device_parts.h"
 #include "machine/console/device_registers.h"
@@ -44,6 +46,22 @@ uint32_t bytes_to_move(uint32_t dram, uint32_t length) {
     return length < room ? length : room;
 }
 
+// The bytes a DMA can take in one copy, from its start: those of the image, while RDRAM is laid
+// out flat. Returns how many it moved; the rest go byte by byte.
+uint32_t copy_from_image(uint32_t dram, uint32_t cart, uint32_t length) {
+    uint32_t flat_end = machine.devices.rdram_flat_end;
+    if (cart < cartridge_base || cart > cartridge_end || dram >= flat_end) return 0;
+    uint32_t room = flat_end - dram < length ? flat_end - dram : length;
+    uint32_t readable = 0;
+    const uint8_t* source = cartridge_bytes_from(cart - cartridge_base, room, &readable);
+    if (!source) return 0;
+    std::memcpy(memory.rdram + dram, source, readable);
+    for (uint32_t page = dram & ~uint32_t{touched_page_size - 1}; page < dram + readable;
+         page += touched_page_size)
+        mark_touched(memory.rdram + page);
+    return readable;
+}
+
 // Both addresses end past the last byte, as the PI leaves them; the interrupt at once.
 void finish_dma(uint32_t dram, uint32_t cart, uint32_t length) {
     store_register(memory.pi_regs, pi_dram_addr, (dram + length) & dram_address_mask);
@@ -58,7 +76,8 @@ void write_wr_len(uint32_t value) {
     uint32_t dram = pi_value(pi_dram_addr), cart = pi_value(pi_cart_addr);
     uint32_t length = (value & length_mask) + 1;
     uint32_t moved = bytes_to_move(dram, length);
-    for (uint32_t k = 0; k < moved; ++k)
+    uint32_t k = copy_from_image(dram, cart, moved);
+    for (; k < moved; ++k)
         write_rdram_for_dma(dram + k, read_cartridge_bus_byte(cart + k));
     finish_dma(dram, cart, length);
 }
