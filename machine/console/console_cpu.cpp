@@ -217,9 +217,9 @@ int format_console_outcome(const console_outcome& outcome, char* text, size_t si
 // What the CPU shows when the PIF boot ROM hands over, as read on a console: Status with CU1, FR,
 // SR and the three 64-bit addressing bits (so a TLB miss in kernel mode takes the XTLB refill
 // vector); EPC, ErrorEPC, BadVAddr and LLAddr all ones, Context and XContext the BadVPN2 of that
-// BadVAddr; Index 0x3F. Registers the manual leaves undefined at reset that differ from one
-// power-on to the next (EntryHi, EntryLo, PageMask, Cause's BD, CE and ExcCode) start at zero.
-// The watch registers hold a 36-bit address no access can reach.
+// BadVAddr; Index 0x3F; Cause.CE 3. Registers the manual leaves undefined at reset that differ
+// from one power-on to the next (EntryHi, EntryLo, PageMask, Cause.ExcCode) start at zero. The
+// watch registers hold a 36-bit address no access can reach.
 void power_on_console_cpu() {
     cpu_state = cpu_registers{};
     console_cpu = console_cpu_state{};
@@ -231,6 +231,7 @@ void power_on_console_cpu() {
     cop0[cop0_reg::index] = 0x3F;
     cop0[cop0_reg::random] = 31;
     cop0[cop0_reg::status] = 0x241000E0u; // CU1, FR, SR, KX, SX, UX
+    cop0[cop0_reg::cause] = cause_bits::ce;
     cop0[cop0_reg::epc] = all_ones;
     cop0[cop0_reg::error_epc] = all_ones;
     cop0[cop0_reg::ll_addr] = 0xFFFFFFFFu;

@@ -23,7 +23,7 @@ struct mask_case {
     uint64_t after_mtc0_ones;  // MFC0's view
     uint64_t after_dmtc0_ones; // DMFC0's view
     uint64_t after_mtc0_zero;  // MFC0's view: what no move can clear (the read-only fields keep
-                               // their power-on values: BadVPN2 of BadVAddr's all ones)
+                               // their power-on values: BadVPN2 of BadVAddr's all ones, Cause.CE 3)
 };
 
 // From the power-on state; a nop first so that Count's half-rate step falls before the move.
@@ -61,7 +61,7 @@ const mask_case mask_cases[] = {
     {cop0_reg::entry_hi,     0xFFFFFFFFFFFFE0FFull, 0xC00000FFFFFFE0FFull, 0},
     {cop0_reg::compare,      ones,                  ones,                  0},
     {cop0_reg::status,       0xFFFFFFFFFF57FFFFull, 0xFFFFFFFFFF57FFFFull, 0},
-    {cop0_reg::cause,        0x300,                 0x300,                 0},
+    {cop0_reg::cause,        0x30000300,            0x30000300,            0x30000000},
     {cop0_reg::epc,          ones,                  ones,                  0},
     {cop0_reg::prid,         0xB22,                 0xB22,                 0xB22},
     {cop0_reg::config,       0x7F06E46F,            0x7F06E46F,            0x70066460},

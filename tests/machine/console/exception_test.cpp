@@ -431,7 +431,7 @@ constexpr start_value cop0_start_values[] = {
     {cop0_reg::index, 0x3F},                     {cop0_reg::random, 31},
     {cop0_reg::context, 0x007FFFF0},             {cop0_reg::bad_vaddr, ~uint64_t{0}},
     {cop0_reg::entry_hi, 0},                     {cop0_reg::compare, 0},
-    {cop0_reg::status, 0x241000E0},              {cop0_reg::cause, 0},
+    {cop0_reg::status, 0x241000E0},              {cop0_reg::cause, 0x30000000},
     {cop0_reg::epc, ~uint64_t{0}},               {cop0_reg::prid, 0x00000B22},
     {cop0_reg::config, 0x7006E463},              {cop0_reg::ll_addr, 0xFFFFFFFF},
     {cop0_reg::watch_lo, 0xFFFFFFFB},            {cop0_reg::watch_hi, 0xF},

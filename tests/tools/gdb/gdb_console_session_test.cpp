@@ -48,7 +48,7 @@ TEST(GdbConsoleSession, BreakIsATrapAtTheBreakAndContinueTakesItsException) {
     REQUIRE_GDB();
     session s = run_console_gdb({"continue", "p/x $cause", "continue", "p/x $cause", "p/x $EPC", "detach"});
     expect_contains(s, std::string(trap_report) + "0xa400005c in ?? ()");
-    expect_contains(s, "$1 = 0x0\n"); // nothing of the exception yet
+    expect_contains(s, "$1 = 0x30000000\n"); // nothing of the exception yet: CE as at power-on
     expect_contains(s, std::string(trap_report) + "0x80000180 in ?? ()");
     expect_contains(s, "$2 = 0x24\n"); // ExcCode 9, Bp
     expect_contains(s, "$3 = 0xffffffffa400005c\n");
