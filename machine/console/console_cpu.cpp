@@ -218,7 +218,7 @@ int format_console_outcome(const console_outcome& outcome, char* text, size_t si
 // SR and the three 64-bit addressing bits (so a TLB miss in kernel mode takes the XTLB refill
 // vector); EPC, ErrorEPC, BadVAddr and LLAddr all ones, Context and XContext the BadVPN2 of that
 // BadVAddr; Index 0x3F; Cause.CE 3. Registers the manual leaves undefined at reset that differ
-// from one power-on to the next (EntryHi, EntryLo, PageMask, Cause.ExcCode) start at zero. The
+// from one power-on to the next (EntryHi, EntryLo, PageMask, Cause.BD and ExcCode) start at zero. The
 // watch registers hold a 36-bit address no access can reach.
 void power_on_console_cpu() {
     cpu_state = cpu_registers{};
