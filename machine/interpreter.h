@@ -62,10 +62,12 @@ constexpr uint32_t decode_cache_slot(uint32_t word) {
 }
 static_assert(decode_cache_slot(0) == 0);
 
-// Every field but the word, which the copy already holds: the 16 bytes after it, in one move.
+// Every field but the word, which the copy already holds: the 16 bytes after it, as two 8-byte
+// moves (a copy of 16 becomes a library call under AddressSanitizer; one of 8 stays a move).
 static_assert(offsetof(instruction_fields, target) == 4 && sizeof(instruction_fields) == 20);
 inline void copy_fields_after_word(const instruction_fields& from, instruction_fields& to) {
-    std::memcpy(reinterpret_cast<char*>(&to) + 4, reinterpret_cast<const char*>(&from) + 4, 16);
+    std::memcpy(reinterpret_cast<char*>(&to) + 4, reinterpret_cast<const char*>(&from) + 4, 8);
+    std::memcpy(reinterpret_cast<char*>(&to) + 12, reinterpret_cast<const char*>(&from) + 12, 8);
 }
 
 // Decodes word into its slot; the split and the walk through the tables.
