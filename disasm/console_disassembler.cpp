@@ -283,9 +283,11 @@ size_t text_length;
 // What fits, always terminated. By hand: the pieces are a few characters each, fewer than a
 // library call costs.
 void append(const char* piece) {
-    while (*piece != '\0' && text_length < sizeof text_buffer - 1)
-        text_buffer[text_length++] = *piece++;
-    text_buffer[text_length] = '\0';
+    size_t length = text_length; // held apart from the characters, which may alias it
+    while (*piece != '\0' && length < sizeof text_buffer - 1)
+        text_buffer[length++] = *piece++;
+    text_buffer[length] = '\0';
+    text_length = length;
 }
 
 // objdump's numbers: "0x" and lower-case digits, or decimal after a register's prefix.

@@ -28,6 +28,20 @@ void check_text(const char* what, uint32_t word, const char* text, size_t limit)
         if (i == limit || text[i] < 0x20 || text[i] > 0x7E) fail(what, word, text);
 }
 
+// All 20 bytes, as three loads a side: memcmp would be a library call for every word.
+bool same_fields(const instruction_fields& a, const instruction_fields& b) {
+    static_assert(sizeof(instruction_fields) == 20);
+    uint64_t a0, a1, b0, b1;
+    uint32_t a2, b2;
+    std::memcpy(&a0, &a, 8);
+    std::memcpy(&a1, reinterpret_cast<const char*>(&a) + 8, 8);
+    std::memcpy(&a2, reinterpret_cast<const char*>(&a) + 16, 4);
+    std::memcpy(&b0, &b, 8);
+    std::memcpy(&b1, reinterpret_cast<const char*>(&b) + 8, 8);
+    std::memcpy(&b2, reinterpret_cast<const char*>(&b) + 16, 4);
+    return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* console_text = disassemble_console(word, address);
         check_text("console disassembly", word, console_text, console_text_limit);
         if (console_text[0] == '\0') fail("empty console disassembly", word, console_text);
-        if (std::memcmp(&interpreter_copy, &decoded_instr, sizeof decoded_instr) != 0)
+        if (!same_fields(interpreter_copy, decoded_instr))
             fail("disassembly changed the interpreter's fields", word, "");
         check_text("gpr_name", word, gpr_name(word), longest_register_name);
         check_text("cop0_name", word, cop0_name(word), longest_register_name);
