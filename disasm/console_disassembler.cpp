@@ -2,6 +2,8 @@
 // operand forms objdump prints for its cells.
 #include "disasm/console_disassembler.h"
 
+#include <array>
+#include <cstring>
 #include <iterator>
 
 #include "disasm/number_text.h"
@@ -277,40 +279,88 @@ constexpr unsigned fpu_implementation = 0, fpu_control_status = 31;
 
 constexpr uint32_t ra = 31; // JALR's link register unless it names another
 
-char text_buffer[console_text_limit + 1];
+// A register's name padded to 16 bytes, with its length: it goes into a text in two moves.
+struct padded_name {
+    char text[16];
+    uint8_t length;
+};
+template <unsigned size> constexpr std::array<padded_name, size> pad_names(const char* const (&names)[size]) {
+    std::array<padded_name, size> padded{};
+    for (unsigned i = 0; i < size; ++i) {
+        uint8_t length = 0;
+        while (names[i][length] != '\0') {
+            padded[i].text[length] = names[i][length];
+            ++length;
+        }
+        padded[i].length = length;
+    }
+    return padded;
+}
+constexpr std::array<padded_name, 32> gpr_pieces = pad_names(gpr_names);
+constexpr std::array<padded_name, 32> cop0_pieces = pad_names(cop0_names);
+static_assert(cop0_pieces[2].length == 11 && cop0_pieces[2].text[10] == '0' &&
+              cop0_pieces[2].text[11] == '\0');
+
+// The longest text is within the limit; the room after it takes a padded piece written whole at
+// any length up to the limit, the characters after the terminator counting for nothing.
+constexpr size_t text_capacity = console_text_limit;
+char text_buffer[text_capacity + 16];
 size_t text_length;
 
 // What fits, always terminated. By hand: the pieces are a few characters each, fewer than a
 // library call costs.
 void append(const char* piece) {
     size_t length = text_length; // held apart from the characters, which may alias it
-    while (*piece != '\0' && length < sizeof text_buffer - 1)
+    while (*piece != '\0' && length < text_capacity)
         text_buffer[length++] = *piece++;
     text_buffer[length] = '\0';
     text_length = length;
 }
 
+void append_char(char c) {
+    size_t length = text_length;
+    if (length < text_capacity) text_buffer[length++] = c;
+    text_buffer[length] = '\0';
+    text_length = length;
+}
+
+// Sixteen bytes of a padded piece, of which length count, as two moves; as append would write it.
+void append_padded(const char* text16, size_t length) {
+    size_t at = text_length;
+    if (at + length > text_capacity) return append(text16);
+    std::memcpy(text_buffer + at, text16, 8);
+    std::memcpy(text_buffer + at + 8, text16 + 8, 8);
+    text_length = at + length;
+    text_buffer[text_length] = '\0';
+}
+
+void append_number(const number_text& number) {
+    append_padded(number.text, number.length);
+}
+
 // objdump's numbers: "0x" and lower-case digits, or decimal after a register's prefix.
 void append_hex(uint32_t value) {
-    append("0x");
-    append(hex_text(value, false).text);
+    append_char('0');
+    append_char('x');
+    append_number(hex_text(value, false));
 }
 
 void append_numbered(const char* prefix, uint32_t number) {
     append(prefix);
-    append(decimal_text(static_cast<int32_t>(number)).text);
+    append_number(decimal_text(static_cast<int32_t>(number)));
 }
 
 void append_signed(uint16_t immediate) {
-    append(decimal_text(static_cast<int16_t>(immediate)).text);
+    append_number(decimal_text(static_cast<int16_t>(immediate)));
 }
 
 void append_gpr(uint32_t number) {
-    append(gpr_names[number & 31]);
+    const padded_name& name = gpr_pieces[number & 31];
+    append_padded(name.text, name.length);
 }
 
 void comma() {
-    append(",");
+    append_char(',');
 }
 
 // A new text with the mnemonic, put together from name and suffix.
@@ -322,7 +372,7 @@ void start(const char* name, const char* suffix = "") {
 }
 // Between the mnemonic and its operands, where objdump has a tab.
 void blank() {
-    append(" ");
+    append_char(' ');
 }
 
 const char* word_text(uint32_t word) {
@@ -351,9 +401,9 @@ void append_target(uint32_t target) {
 
 void append_memory(uint16_t offset, uint32_t base) {
     append_signed(offset);
-    append("(");
+    append_char('(');
     append_gpr(base);
-    append(")");
+    append_char(')');
 }
 
 void append_fpr(uint32_t number) {
@@ -368,7 +418,7 @@ void append_cop_register(unsigned coprocessor, form operands, uint32_t number) {
         if (coprocessor == 1 && number == fpu_control_status) return append("c1_fcsr");
         return append_numbered("$", number);
     }
-    if (coprocessor == 0) return append(cop0_names[number]);
+    if (coprocessor == 0) return append_padded(cop0_pieces[number].text, cop0_pieces[number].length);
     if (coprocessor == 1) return append_fpr(number);
     append_numbered("$", number);
 }
@@ -556,7 +606,7 @@ const char* fpu_operation_text(const instruction_fields& in) {
         (in.word & zero_bits(cell.operands)) != 0)
         return cop_operation_text(in);
     start(cop1_fn_names[in.funct]);
-    append(".");
+    append_char('.');
     append(cop1_fmt_names[format]);
     blank();
     append_operands(cell.operands, in, 0);

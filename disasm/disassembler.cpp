@@ -1,5 +1,7 @@
 #include "disasm/disassembler.h"
 
+#include <cstring>
+
 #include "disasm/number_text.h"
 #include "disasm/register_names.h"
 #include "machine/cpu_state.h"
@@ -110,6 +112,13 @@ void append(const char* piece) {
     text_length = length;
 }
 
+void append_char(char c) {
+    size_t length = text_length;
+    if (length < sizeof text_buffer - 1) text_buffer[length++] = c;
+    text_buffer[length] = '\0';
+    text_length = length;
+}
+
 void start_text(const char* mnemonic) {
     text_length = 0;
     text_buffer[0] = '\0';
@@ -117,24 +126,32 @@ void start_text(const char* mnemonic) {
 }
 
 // Hexadecimal without "0x", in capitals or lower case as each form has it.
+// Its 16 bytes in two moves where the whole number fits; the room past the longest text takes them.
 void append_hex(uint32_t value, bool capitals = true) {
-    append(hex_text(value, capitals).text);
+    number_text number = hex_text(value, capitals);
+    size_t at = text_length;
+    if (at + number.length > sizeof text_buffer - 1 || at + sizeof number.text > sizeof text_buffer)
+        return append(number.text);
+    std::memcpy(text_buffer + at, number.text, 8);
+    std::memcpy(text_buffer + at + 8, number.text + 8, 8);
+    text_length = at + number.length;
+    text_buffer[text_length] = '\0';
 }
 
 void append_registers(uint32_t first, uint32_t second) {
     append(gpr_name(first));
-    append(",");
+    append_char(',');
     append(gpr_name(second));
 }
 
 // Loads and stores read offset(base).
 void append_offset_and_base(bool capitals) {
     append(gpr_name(disasm_instr.rt));
-    append(",");
+    append_char(',');
     append_hex(disasm_instr.immediate, capitals);
-    append("(");
+    append_char('(');
     append(gpr_name(disasm_instr.rs));
-    append(")");
+    append_char(')');
 }
 
 // A word with no text of its own: its fields in hexadecimal after their names,
@@ -156,14 +173,14 @@ const char* cop0_text() {
         // The register written comes first, as in every other text here.
         start_text("MTC0 ");
         append(cop0_name(in.rd));
-        append(",");
+        append_char(',');
         append(gpr_name(in.rt));
         return text_buffer;
     }
     if (in.rs == cop_rs::mf) {
         start_text("MFC0 ");
         append(gpr_name(in.rt));
-        append(",");
+        append_char(',');
         append(cop0_name(in.rd));
         return text_buffer;
     }
@@ -179,7 +196,7 @@ const char* operand_text(const char* mnemonic, text_form form) {
         break;
     case beq:
         append_registers(in.rs, in.rt);
-        append(",");
+        append_char(',');
         append_hex(in.immediate);
         break;
     case bne: {
@@ -191,20 +208,21 @@ const char* operand_text(const char* mnemonic, text_form form) {
         } else {
             append_registers(in.rs, in.rt);
         }
-        append(",");
-        append("0x");
+        append_char(',');
+        append_char('0');
+        append_char('x');
         append_hex(offset);
         break;
     }
     case imm_low:
     case imm_up:
         append_registers(in.rt, in.rs);
-        append(",");
+        append_char(',');
         append_hex(in.immediate, form != imm_low);
         break;
     case lui:
         append(gpr_name(in.rt));
-        append(",");
+        append_char(',');
         append_hex(in.immediate);
         break;
     case mem_up:
@@ -216,11 +234,11 @@ const char* operand_text(const char* mnemonic, text_form form) {
     case lbu:
         // LBU names its base by number, not by name.
         append(gpr_name(in.rt));
-        append(",");
+        append_char(',');
         append_hex(in.immediate, false);
-        append("(");
+        append_char('(');
         append_hex(in.rs, false);
-        append(")");
+        append_char(')');
         break;
     case jr:
         append(gpr_name(in.rs));
@@ -230,7 +248,7 @@ const char* operand_text(const char* mnemonic, text_form form) {
         break;
     case rd_rs_rt:
         append(gpr_name(in.rd));
-        append(",");
+        append_char(',');
         append_registers(in.rs, in.rt);
         break;
     case none:

@@ -3,19 +3,23 @@
 #pragma once
 #include <cstdint>
 
+// Sixteen bytes of room for the longest, "-2147483648", so that a text takes in all of it in two
+// 8-byte moves; the length says how many of them count.
 struct number_text {
-    char text[12]; // the longest is "-2147483648"
+    char text[16];
+    uint8_t length;
 };
 
 // As %x (capitals false) or %X print it: no leading zeros, 0 as "0".
 inline number_text hex_text(uint32_t value, bool capitals) {
     const char* digits = capitals ? "0123456789ABCDEF" : "0123456789abcdef";
-    number_text out;
+    number_text out{};
     unsigned at = 0;
     for (int shift = 28; shift > 0; shift -= 4)
         if ((value >> shift) != 0) out.text[at++] = digits[(value >> shift) & 15];
     out.text[at++] = digits[value & 15];
     out.text[at] = '\0';
+    out.length = static_cast<uint8_t>(at);
     return out;
 }
 
@@ -28,11 +32,12 @@ inline number_text decimal_text(int32_t value) {
         reversed[count++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    number_text out;
+    number_text out{};
     unsigned at = 0;
     if (value < 0) out.text[at++] = '-';
     while (count > 0)
         out.text[at++] = reversed[--count];
     out.text[at] = '\0';
+    out.length = static_cast<uint8_t>(at);
     return out;
 }

@@ -1,8 +1,10 @@
-// The texts' numbers written by hand read as printf's %x, %X and %d would print them.
+// The texts' numbers written by hand read as printf's %x, %X and %d would print them, and say
+// their own length.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "disasm/number_text.h"
 
@@ -18,11 +20,14 @@ TEST(NumberText, ReadsAsPrintfWould) {
         char expected[16];
         std::snprintf(expected, sizeof expected, "%x", value);
         EXPECT_STREQ(hex_text(value, false).text, expected);
+        EXPECT_EQ(hex_text(value, false).length, std::strlen(expected));
         std::snprintf(expected, sizeof expected, "%X", value);
         EXPECT_STREQ(hex_text(value, true).text, expected);
-        for (int32_t signed_value : {static_cast<int32_t>(value), -static_cast<int32_t>(value & 0x7FFFFFFF)}) {
+        for (int32_t signed_value :
+             {static_cast<int32_t>(value), -static_cast<int32_t>(value & 0x7FFFFFFF)}) {
             std::snprintf(expected, sizeof expected, "%d", signed_value);
             EXPECT_STREQ(decimal_text(signed_value).text, expected);
+            EXPECT_EQ(decimal_text(signed_value).length, std::strlen(expected));
         }
     }
 }
