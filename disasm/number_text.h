@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Sixteen bytes of room for the longest, "-2147483648", so that a text takes in all of it in two
-// 8-byte moves; the length says how many of them count.
+// 8-byte moves; the length says how many of them count, and those after the terminator are left
+// as they were (zeroing them would cost a library call under AddressSanitizer).
 struct number_text {
     char text[16];
     uint8_t length;
@@ -13,7 +14,7 @@ struct number_text {
 // As %x (capitals false) or %X print it: no leading zeros, 0 as "0".
 inline number_text hex_text(uint32_t value, bool capitals) {
     const char* digits = capitals ? "0123456789ABCDEF" : "0123456789abcdef";
-    number_text out{};
+    number_text out;
     unsigned at = 0;
     for (int shift = 28; shift > 0; shift -= 4)
         if ((value >> shift) != 0) out.text[at++] = digits[(value >> shift) & 15];
@@ -32,7 +33,7 @@ inline number_text decimal_text(int32_t value) {
         reversed[count++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    number_text out{};
+    number_text out;
     unsigned at = 0;
     if (value < 0) out.text[at++] = '-';
     while (count > 0)
