@@ -21,25 +21,33 @@ constexpr size_t longest_register_name = 8; // "EntryLo0", "CacheErr", "ErrorEPC
     std::abort();
 }
 
-// One pass over the text: each character printable until the terminator, within the limit.
-void check_text(const char* what, uint32_t word, const char* text, size_t limit) {
+// One pass over the text: each character printable until the terminator, within the limit. Out of
+// line, so that it stays without coverage of its own (coverage_ignorelist.txt).
+[[gnu::noinline]] void check_text(const char* what, uint32_t word, const char* text, size_t limit) {
     if (!text) fail(what, word, text);
     for (size_t i = 0; text[i] != '\0'; ++i)
         if (i == limit || text[i] < 0x20 || text[i] > 0x7E) fail(what, word, text);
 }
 
-// All 20 bytes, as three loads a side: memcmp would be a library call for every word.
-bool same_fields(const instruction_fields& a, const instruction_fields& b) {
-    static_assert(sizeof(instruction_fields) == 20);
-    uint64_t a0, a1, b0, b1;
-    uint32_t a2, b2;
-    std::memcpy(&a0, &a, 8);
-    std::memcpy(&a1, reinterpret_cast<const char*>(&a) + 8, 8);
-    std::memcpy(&a2, reinterpret_cast<const char*>(&a) + 16, 4);
-    std::memcpy(&b0, &b, 8);
-    std::memcpy(&b1, reinterpret_cast<const char*>(&b) + 8, 8);
-    std::memcpy(&b2, reinterpret_cast<const char*>(&b) + 16, 4);
-    return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
+// The interpreter's fields as three values: kept and compared without a library copy or memcmp,
+// which would be a call for every word.
+struct field_bytes {
+    uint64_t first, second;
+    uint32_t last;
+};
+static_assert(sizeof(instruction_fields) == 20);
+
+field_bytes bytes_of(const instruction_fields& fields) {
+    const char* bytes = reinterpret_cast<const char*>(&fields);
+    field_bytes out;
+    std::memcpy(&out.first, bytes, 8);
+    std::memcpy(&out.second, bytes + 8, 8);
+    std::memcpy(&out.last, bytes + 16, 4);
+    return out;
+}
+
+bool same_bytes(const field_bytes& a, const field_bytes& b) {
+    return ((a.first ^ b.first) | (a.second ^ b.second) | (a.last ^ b.last)) == 0;
 }
 
 } // namespace
@@ -49,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t word = (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
                         (uint32_t{data[at + 2]} << 8) | data[at + 3];
         split_instruction(~word, decoded_instr);
-        instruction_fields interpreter_copy = decoded_instr;
+        field_bytes interpreter_copy = bytes_of(decoded_instr);
         split_instruction(word, disasm_instr);
         check_text("disassembly", word, disassemble_instruction(), longest_disassembly);
         // Low addresses for high words and high for low ones, so targets wrap at both ends.
@@ -57,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* console_text = disassemble_console(word, address);
         check_text("console disassembly", word, console_text, console_text_limit);
         if (console_text[0] == '\0') fail("empty console disassembly", word, console_text);
-        if (!same_fields(interpreter_copy, decoded_instr))
+        if (!same_bytes(interpreter_copy, bytes_of(decoded_instr)))
             fail("disassembly changed the interpreter's fields", word, "");
         check_text("gpr_name", word, gpr_name(word), longest_register_name);
         check_text("cop0_name", word, cop0_name(word), longest_register_name);
