@@ -102,33 +102,44 @@ void undo_branch_before_slot() {
     }
 }
 
+namespace {
+
+// What a back-to-back pass leaves for the end of the run.
+struct quiet_pass {
+    int result;
+    int from_slot;
+    uint32_t address;
+    uint32_t word;
+};
+
+// One back-to-back pass; true when the run goes on after it.
+[[gnu::always_inline]] inline bool run_quiet_pass(quiet_pass& pass) {
+    pass.from_slot = cpu_state.delay_slot_pending == 1;
+    pass.address = boot_fetch_address(pass.from_slot);
+    pass.word = read_boot_fetch_word(pass.address);
+    cpu_state.gpr[0] = 0;
+    pass.result = decode_word(pass.address, pass.word).cell->perform(pass.word);
+    if (pass.from_slot) cpu_state.delay_slot_pending = 0;
+    cpu_state.cop0[cop0_count_register] += 1;
+    return pass.result == step_carried_out && run_flag == 1;
+}
+
+} // namespace
+
 boot_passes run_boot_passes(uint64_t most) {
     boot_passes run = {0, {}};
     if (most == 0) return run;
-    int result;
-    int from_slot;
-    uint32_t word;
+    quiet_pass pass;
     do {
-        from_slot = cpu_state.delay_slot_pending == 1;
-        word = read_boot_fetch_word(from_slot ? cpu_state.delay_slot_pc : cpu_state.pc);
-        cpu_state.gpr[0] = 0;
-        // Straight through the tables, as the dispatch cells walk them: the name and the fields the
-        // decoding gives are wanted only for the last word. NOP runs as the SLL it is, which
-        // changes nothing either.
-        uint32_t op = word_op(word);
-        const dispatch_cell& cell =
-            op == opcode::special ? special_table[word_funct(word)] : primary_table[op];
-        result = cell.perform(word);
-        if (from_slot) cpu_state.delay_slot_pending = 0;
-        cpu_state.cop0[cop0_count_register] += 1;
         ++run.count;
-    } while (result == step_carried_out && run_flag == 1 && run.count < most);
+        if (!run_quiet_pass(pass)) break;
+    } while (run.count < most);
     // No case looks at these, and the next pass would overwrite them before it ran.
-    const decoded_word& decoded = decode_word(word);
-    machine.fetch_was_delay_slot = from_slot;
+    const decoded_word& decoded = decode_word(pass.address, pass.word);
+    machine.fetch_was_delay_slot = pass.from_slot;
     decoded_instr = decoded.fields;
     const dispatch_cell& cell = *decoded.cell;
     mnemonic_buffer.note(cell.name[0] != '\0' ? cell.name : pass_detail::reading_name);
-    run.last = report_pass(result);
+    run.last = report_pass(pass.result);
     return run;
 }
