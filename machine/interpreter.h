@@ -44,6 +44,7 @@ inline int run_case(const dispatch_cell& entry, uint32_t word) {
 // SPECIAL, COP0 and COP1 alike.
 struct decoded_word {
     instruction_fields fields;
+    uint8_t inline_case; // its number in inline_cases (instruction_groups.h), 0 for none
     const dispatch_cell* cell;
 };
 static_assert(sizeof(decoded_word) == 32);
