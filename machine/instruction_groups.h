@@ -1,4 +1,5 @@
-// The cases of the interpreter, one source per instruction group, and the helpers they share.
+// The cases of the interpreter, one file per instruction group (alu.h, branch.h and load_store.h,
+// defined inline; cop.cpp), and the helpers they share.
 // Each case reads its operands from the word it is handed (kept in a register, where the fields
 // in decoded_instr would be read back from memory just after the split wrote them), changes cpu_state (and
 // memory), sets pc and returns its step result. The dispatch in interpreter.cpp records the name of the table
