@@ -1,4 +1,5 @@
-// The cases of the interpreter, one source per instruction group, and the helpers they share.
+// The cases of the interpreter, one file per instruction group (alu.h, branch.h and load_store.h,
+// defined inline; cop.cpp), and the helpers they share.
 // Each case reads its operands from the word it is handed (kept in a register, where the fields
 // in decoded_instr would be read back from memory just after the split wrote them), changes cpu_state (and
 // memory), sets pc and returns its step result. The dispatch in interpreter.cpp records the name of the table
@@ -16,67 +17,30 @@ inline int next_instruction(int result = step_carried_out) {
     return result;
 }
 
-// Integer arithmetic, logic, shifts, multiply and divide (alu.cpp).
-int op_sll(uint32_t word);
-int op_srl(uint32_t word);
-int op_sra(uint32_t word);
-int op_sllv(uint32_t word);
-int op_srlv(uint32_t word);
-int op_srav(uint32_t word);
-int op_mfhi(uint32_t word);
-int op_mthi(uint32_t word);
-int op_mflo(uint32_t word);
-int op_mtlo(uint32_t word);
-int op_dsllv(uint32_t word);
-int op_dsrlv(uint32_t word);
-int op_dsrav(uint32_t word);
-int op_mult(uint32_t word);
-int op_multu(uint32_t word);
-int op_div(uint32_t word);
-int op_divu(uint32_t word);
-int op_ddiv(uint32_t word);
-int op_ddivu(uint32_t word);
-int op_add(uint32_t word);
-int op_addu(uint32_t word);
-int op_sub(uint32_t word);
-int op_subu(uint32_t word);
-int op_and(uint32_t word);
-int op_or(uint32_t word);
-int op_xor(uint32_t word);
-int op_nor(uint32_t word);
-int op_slt(uint32_t word);
-int op_sltu(uint32_t word);
-int op_daddu(uint32_t word);
-int op_dsubu(uint32_t word);
-int op_dsll(uint32_t word);
-int op_dsrl(uint32_t word);
-int op_dsra(uint32_t word);
-int op_dsll32(uint32_t word);
-int op_dsrl32(uint32_t word);
-int op_dsra32(uint32_t word);
-int op_addi(uint32_t word);
-int op_andi(uint32_t word);
-int op_ori(uint32_t word);
-int op_lui(uint32_t word);
-
-// Branches and jumps (branch.cpp).
-int op_j(uint32_t word);
-int op_jal(uint32_t word);
-int op_beq(uint32_t word);
-int op_bne(uint32_t word);
-int op_jr(uint32_t word);
-int op_jalr(uint32_t word);
-
-// Loads and stores (load_store.cpp).
-int op_lb(uint32_t word);
-int op_lbu(uint32_t word);
-int op_lw(uint32_t word);
-int op_ld(uint32_t word);
-int op_sw(uint32_t word);
-
 // Coprocessor and system instructions (cop.cpp).
 int op_mtc0(uint32_t word);
 int op_abs(uint32_t word);
 int op_ignored(uint32_t word);
 int op_breakpoint(uint32_t word);
 int op_not_carried_out(uint32_t word);
+
+// The other groups are defined inline, so that a loop that runs them (the quiet tracer's) can
+// have the common ones without a call.
+#include "machine/alu.h"
+#include "machine/branch.h"
+#include "machine/load_store.h"
+
+// The cases the quiet loop runs without a call, numbered from 1 by their place here; 0 stands for
+// every other case, run through its cell. The common words of a program: its arithmetic, its
+// loads and stores, its branches.
+constexpr instruction_case_fn inline_cases[] = {
+    nullptr, op_addi, op_addu, op_or, op_xor, op_and, op_sll, op_srl, op_lui,
+    op_ori,  op_andi, op_lw,   op_sw, op_bne, op_beq, op_j,   op_jal, op_jr,
+};
+constexpr unsigned inline_case_count = sizeof inline_cases / sizeof inline_cases[0];
+
+constexpr uint8_t inline_case_number(instruction_case_fn perform) {
+    for (unsigned number = 1; number < inline_case_count; ++number)
+        if (inline_cases[number] == perform) return static_cast<uint8_t>(number);
+    return 0;
+}

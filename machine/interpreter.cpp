@@ -187,11 +187,23 @@ const dispatch_cell* find_dispatch_cell(uint32_t word) {
     return &primary_table[fields.op];
 }
 
-decoded_word decode_cache[1u << decode_cache_bits] = {{{}, &nop}};
+namespace {
+
+constexpr std::array<decoded_word, 1u << decode_cache_bits> empty_decode_cache() {
+    std::array<decoded_word, 1u << decode_cache_bits> cache{};
+    for (decoded_word& slot : cache)
+        slot = {{}, 0, &nop};
+    return cache;
+}
+
+} // namespace
+
+constinit std::array<decoded_word, 1u << decode_cache_bits> decode_cache = empty_decode_cache();
 
 void decode_into(uint32_t word, decoded_word& slot) {
     split_instruction(word, slot.fields);
     slot.cell = find_dispatch_cell(word);
+    slot.inline_case = inline_case_number(slot.cell->perform);
 }
 
 bool boot_word_carried_out(uint32_t word) {

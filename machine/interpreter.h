@@ -1,5 +1,6 @@
 // The interpreter: one instruction per call on cpu_state and memory.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,24 +44,26 @@ inline int run_case(const dispatch_cell& entry, uint32_t word) {
 // SPECIAL, COP0 and COP1 alike.
 struct decoded_word {
     instruction_fields fields;
+    uint8_t inline_case; // its number in inline_cases (instruction_groups.h), 0 for none
     const dispatch_cell* cell;
 };
 static_assert(sizeof(decoded_word) == 32);
 
-// What a word decodes to depends on the word alone, so the words the machine runs are kept
-// decoded by their value, not by where they lie: a word stored over code, written by gdb or
-// copied in at power-on is simply another key, and no write needs to tell the cache anything.
-// It is not part of the machine's state: a reset or a snapshot has nothing to do with it.
+// What a word decodes to depends on the word alone, so a slot holds the decoding of the word it
+// names and serves any fetch of that word: a word stored over code, written by gdb or copied in
+// at power-on simply differs from the slot's and is decoded again, and no write needs to tell the
+// cache anything. The slot is chosen by the fetch address, not by the word: the case to call is
+// then known from the address alone, long before the word itself is read, and the word only
+// confirms it. It is not part of the machine's state: a reset or a snapshot has nothing to do
+// with it.
 constexpr unsigned decode_cache_bits = 12;
-extern decoded_word decode_cache[1u << decode_cache_bits];
+// Every slot starts out holding the word 0 and its decoding.
+extern std::array<decoded_word, 1u << decode_cache_bits> decode_cache;
 
-// The slot of a word: a multiplicative hash, so that words that differ only in a register field
-// spread out. The word 0 hashes to slot 0, which starts out holding its decoding; every other
-// slot starts out holding the word 0 too, which can never be looked up there.
-constexpr uint32_t decode_cache_slot(uint32_t word) {
-    return (word * 0x9E3779B1u) >> (32 - decode_cache_bits);
+// The slot for a fetch address: the words of 16 KB of code, each in a slot of its own.
+constexpr uint32_t decode_cache_slot(uint32_t address) {
+    return (address >> 2) & ((1u << decode_cache_bits) - 1);
 }
-static_assert(decode_cache_slot(0) == 0);
 
 // Every field but the word, which the copy already holds: the 16 bytes after it, as two 8-byte
 // moves (a copy of 16 becomes a library call under AddressSanitizer; one of 8 stays a move).
@@ -73,20 +76,26 @@ inline void copy_fields_after_word(const instruction_fields& from, instruction_f
 // Decodes word into its slot; the split and the walk through the tables.
 void decode_into(uint32_t word, decoded_word& slot);
 
-inline const decoded_word& decode_word(uint32_t word) {
-    decoded_word& slot = decode_cache[decode_cache_slot(word)];
+inline const decoded_word& decode_word(uint32_t address, uint32_t word) {
+    decoded_word& slot = decode_cache[decode_cache_slot(address)];
     if (slot.fields.word != word) [[unlikely]]
         decode_into(word, slot);
     return slot;
 }
 
-// Carries out the word in decoded_instr and returns its step result (0, 1 or -1). Inline, so the
-// execute stage hands the word it has just fetched straight on rather than through memory.
-inline int execute_instruction() {
+// Carries out the word in decoded_instr, fetched from address, and returns its step result (0, 1
+// or -1). Inline, so the execute stage hands the word it has just fetched straight on rather than
+// through memory. The address only chooses the slot: any address gives the word's own decoding.
+inline int execute_instruction_at(uint32_t address) {
     // Before the instruction, not after: a result written to r0 stays visible until the next step.
     cpu_state.gpr[0] = 0;
     uint32_t word = decoded_instr.word;
-    const decoded_word& decoded = decode_word(word);
+    const decoded_word& decoded = decode_word(address, word);
     copy_fields_after_word(decoded.fields, decoded_instr);
     return run_case(*decoded.cell, word);
+}
+
+// The same for the word the last fetch read, at the address it read it from.
+inline int execute_instruction() {
+    return execute_instruction_at(machine.fetch_was_delay_slot ? cpu_state.delay_slot_pc : cpu_state.pc);
 }

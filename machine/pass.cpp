@@ -4,6 +4,7 @@
 
 #include "machine/access.h"
 #include "machine/fault_ahead.h"
+#include "machine/instruction_groups.h"
 
 namespace {
 
@@ -131,33 +132,87 @@ void undo_branch_before_slot() {
     }
 }
 
+namespace {
+
+// The case of a decoded word, the common ones inline (inline_cases, in its order).
+[[gnu::always_inline]] inline int run_quiet_case(const decoded_word& decoded, uint32_t word) {
+    static_assert(inline_case_count == 18);
+    switch (decoded.inline_case) {
+    case 1:
+        return inline_cases[1](word);
+    case 2:
+        return inline_cases[2](word);
+    case 3:
+        return inline_cases[3](word);
+    case 4:
+        return inline_cases[4](word);
+    case 5:
+        return inline_cases[5](word);
+    case 6:
+        return inline_cases[6](word);
+    case 7:
+        return inline_cases[7](word);
+    case 8:
+        return inline_cases[8](word);
+    case 9:
+        return inline_cases[9](word);
+    case 10:
+        return inline_cases[10](word);
+    case 11:
+        return inline_cases[11](word);
+    case 12:
+        return inline_cases[12](word);
+    case 13:
+        return inline_cases[13](word);
+    case 14:
+        return inline_cases[14](word);
+    case 15:
+        return inline_cases[15](word);
+    case 16:
+        return inline_cases[16](word);
+    case 17:
+        return inline_cases[17](word);
+    default:
+        return decoded.cell->perform(word);
+    }
+}
+
+// What a back-to-back pass leaves for the end of the run.
+struct quiet_pass {
+    int result;
+    int from_slot;
+    uint32_t address;
+    uint32_t word;
+};
+
+// One back-to-back pass; true when the run goes on after it.
+[[gnu::always_inline]] inline bool run_quiet_pass(quiet_pass& pass) {
+    pass.from_slot = cpu_state.delay_slot_pending == 1;
+    pass.address = boot_fetch_address(pass.from_slot);
+    pass.word = read_boot_fetch_word(pass.address);
+    cpu_state.gpr[0] = 0;
+    pass.result = run_quiet_case(decode_word(pass.address, pass.word), pass.word);
+    if (pass.from_slot) cpu_state.delay_slot_pending = 0;
+    cpu_state.cop0[cop0_count_register] += 1;
+    return pass.result == step_carried_out && run_flag == 1;
+}
+
+} // namespace
+
 boot_passes run_boot_passes(uint64_t most) {
     boot_passes run = {0, {}};
     if (most == 0) return run;
-    int result;
-    int from_slot;
-    uint32_t word;
+    quiet_pass pass;
     do {
-        from_slot = cpu_state.delay_slot_pending == 1;
-        word = read_boot_fetch_word(from_slot ? cpu_state.delay_slot_pc : cpu_state.pc);
-        cpu_state.gpr[0] = 0;
-        // Straight through the tables, as the dispatch cells walk them: the name and the fields the
-        // decoding gives are wanted only for the last word. NOP runs as the SLL it is, which
-        // changes nothing either.
-        uint32_t op = word_op(word);
-        const dispatch_cell& cell =
-            op == opcode::special ? special_table[word_funct(word)] : primary_table[op];
-        result = cell.perform(word);
-        if (from_slot) cpu_state.delay_slot_pending = 0;
-        cpu_state.cop0[cop0_count_register] += 1;
         ++run.count;
-    } while (result == step_carried_out && run_flag == 1 && run.count < most);
+        if (!run_quiet_pass(pass)) break;
+    } while (run.count < most);
     // No case looks at these, and the next pass would overwrite them before it ran.
-    const decoded_word& decoded = decode_word(word);
-    machine.fetch_was_delay_slot = from_slot;
+    const decoded_word& decoded = decode_word(pass.address, pass.word);
+    machine.fetch_was_delay_slot = pass.from_slot;
     decoded_instr = decoded.fields;
     const dispatch_cell& cell = *decoded.cell;
     mnemonic_buffer.note(cell.name[0] != '\0' ? cell.name : pass_detail::reading_name);
-    run.last = report_pass(result);
+    run.last = report_pass(pass.result);
     return run;
 }

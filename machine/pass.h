@@ -62,6 +62,11 @@ inline uint32_t read_boot_fetch_word(uint32_t address) {
     return word;
 }
 
+// Where the boot model fetches from: delay_slot_pc when the slot is pending, pc otherwise.
+inline uint32_t boot_fetch_address(int from_slot) {
+    return from_slot ? cpu_state.delay_slot_pc : cpu_state.pc;
+}
+
 // Records "Reading" as the instruction's name, reads the word at delay_slot_pc when a delay slot
 // is pending and at pc otherwise, stores it in decoded_instr and returns the address it was read
 // from. The boot model's half, for a driver that has chosen its loop by the model once.
@@ -69,7 +74,7 @@ inline uint32_t fetch_boot_instruction() {
     mnemonic_buffer.note(pass_detail::reading_name);
     int from_slot = cpu_state.delay_slot_pending == 1;
     machine.fetch_was_delay_slot = from_slot;
-    uint32_t address = from_slot ? cpu_state.delay_slot_pc : cpu_state.pc;
+    uint32_t address = boot_fetch_address(from_slot);
     decoded_instr.word = read_boot_fetch_word(address);
     return address;
 }
@@ -116,9 +121,11 @@ inline pass_report report_console_pass(const console_outcome& outcome) {
 // the word came from the slot and adds 1 to Count; the console's CPU keeps its own time, and does
 // not take an exception whose ExcCode bit is set in stop_before.
 inline pass_report execute_boot_instruction() {
-    int result = execute_instruction();
+    // Read once, before the case: no case changes it, and it stays in a register across the call.
+    int from_slot = machine.fetch_was_delay_slot;
+    int result = execute_instruction_at(boot_fetch_address(from_slot));
     // Cleared even when the slot's own word is a branch that has just set it again.
-    if (machine.fetch_was_delay_slot) cpu_state.delay_slot_pending = 0;
+    if (from_slot) cpu_state.delay_slot_pending = 0;
     cpu_state.cop0[cop0_count_register] += 1;
     return report_pass(result);
 }

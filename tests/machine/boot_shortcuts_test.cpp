@@ -122,6 +122,29 @@ TEST_F(BootShortcuts, TwoWordsOfOneSlotEachRunAsThemselves) {
     EXPECT_EQ(cpu_state.gpr[t0], 2 * (1 + uint64_t{word_immediate(rival)}));
 }
 
+// Code 16 KB apart shares one slot of the decoded words: two loops jumping to each other, their
+// words and their delay slots each a rival of the other's, run as themselves pass by pass and
+// back to back.
+TEST_F(BootShortcuts, CodeOfOneSlotAtTwoAddressesRunsAsItself) {
+    constexpr uint32_t first = 0x80001000u, second = first + (4u << decode_cache_bits);
+    ASSERT_EQ(decode_cache_slot(first), decode_cache_slot(second));
+    for (bool back_to_back : {false, true}) {
+        SetUp();
+        put_words(first, {add_one, j((second & 0x0FFFFFFFu) >> 2), addiu(t1, t1, 1)});
+        put_words(second, {add_hundred, j((first & 0x0FFFFFFFu) >> 2), addiu(t1, t1, 10)});
+        cpu_state.pc = first;
+        if (back_to_back)
+            EXPECT_EQ(run_boot_passes(12).count, 12u);
+        else
+            for (int n = 0; n < 12; ++n)
+                run_one_pass();
+        EXPECT_EQ(cpu_state.gpr[t0], 202u) << back_to_back;
+        EXPECT_EQ(cpu_state.gpr[t1], 22u) << back_to_back;
+        EXPECT_EQ(decoded_instr.immediate, 10u) << back_to_back;
+        EXPECT_EQ(cpu_state.pc, first & 0x0FFFFFFFu) << back_to_back; // J keeps no upper bits
+    }
+}
+
 // ---- Spans at the edges of the map ----
 
 enum class span_access { fetch, lw, ld, sw };
