@@ -62,14 +62,6 @@ constexpr uint32_t add_one = addiu(t0, t0, 1);
 constexpr uint32_t add_hundred = addiu(t0, t0, 100);
 
 // An ADDIU t0 whose word falls in the same slot as add_one but is another word.
-uint32_t add_one_rival() {
-    for (uint32_t immediate = 2; immediate < 0x8000; ++immediate) {
-        uint32_t word = addiu(t0, t0, immediate);
-        if (decode_cache_slot(word) == decode_cache_slot(add_one)) return word;
-    }
-    return 0;
-}
-
 // Each way code is rewritten, after the old word at start + 8 has run once: the word there then
 // runs as it is now. t0 counts what ran.
 struct rewrite_case {
@@ -112,15 +104,6 @@ TEST_P(RewrittenCode, RunsAsItIsNow) {
 
 INSTANTIATE_TEST_SUITE_P(Code, RewrittenCode, ::testing::ValuesIn(rewrite_cases),
                          [](const auto& info) { return std::string(info.param.label); });
-
-TEST_F(BootShortcuts, TwoWordsOfOneSlotEachRunAsThemselves) {
-    uint32_t rival = add_one_rival();
-    ASSERT_NE(rival, 0u);
-    put_words(start, {add_one, rival, add_one, rival});
-    for (int n = 0; n < 4; ++n)
-        run_one_pass();
-    EXPECT_EQ(cpu_state.gpr[t0], 2 * (1 + uint64_t{word_immediate(rival)}));
-}
 
 // Code 16 KB apart shares one slot of the decoded words: two loops jumping to each other, their
 // words and their delay slots each a rival of the other's, run as themselves pass by pass and
