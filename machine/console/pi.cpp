@@ -46,20 +46,24 @@ uint32_t bytes_to_move(uint32_t dram, uint32_t length) {
     return length < room ? length : room;
 }
 
-// The bytes a DMA can take in one copy, from its start: those of the image, while RDRAM is laid
-// out flat. Returns how many it moved; the rest go byte by byte.
-uint32_t copy_from_image(uint32_t dram, uint32_t cart, uint32_t length) {
+// While RDRAM is laid out flat, a DMA from the cartridge bus writes it directly: the image's
+// bytes in one copy, then the open bus, which is all there is past them (the bus address only
+// climbs, or wraps below the cartridge). Returns how many bytes it moved; the rest go byte by byte.
+uint32_t move_into_flat_rdram(uint32_t dram, uint32_t cart, uint32_t length) {
     uint32_t flat_end = machine.devices.rdram_flat_end;
-    if (cart < cartridge_base || cart > cartridge_end || dram >= flat_end) return 0;
+    if (cart < cartridge_base || dram >= flat_end) return 0;
     uint32_t room = flat_end - dram < length ? flat_end - dram : length;
     uint32_t readable = 0;
-    const uint8_t* source = cartridge_bytes_from(cart - cartridge_base, room, &readable);
-    if (!source) return 0;
-    std::memcpy(memory.rdram + dram, source, readable);
-    for (uint32_t page = dram & ~uint32_t{touched_page_size - 1}; page < dram + readable;
+    const uint8_t* source =
+        cart <= cartridge_end ? cartridge_bytes_from(cart - cartridge_base, room, &readable) : nullptr;
+    uint8_t* target = memory.rdram + dram;
+    if (source) std::memcpy(target, source, readable);
+    for (uint32_t k = readable; k < room; ++k)
+        target[k] = open_bus_byte(cart + k);
+    for (uint32_t page = dram & ~uint32_t{touched_page_size - 1}; page < dram + room;
          page += touched_page_size)
         mark_touched(memory.rdram + page);
-    return readable;
+    return room;
 }
 
 // Both addresses end past the last byte, as the PI leaves them; the interrupt at once.
@@ -76,7 +80,7 @@ void write_wr_len(uint32_t value) {
     uint32_t dram = pi_value(pi_dram_addr), cart = pi_value(pi_cart_addr);
     uint32_t length = (value & length_mask) + 1;
     uint32_t moved = bytes_to_move(dram, length);
-    uint32_t k = copy_from_image(dram, cart, moved);
+    uint32_t k = move_into_flat_rdram(dram, cart, moved);
     for (; k < moved; ++k)
         write_rdram_for_dma(dram + k, read_cartridge_bus_byte(cart + k));
     finish_dma(dram, cart, length);
