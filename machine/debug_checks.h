@@ -38,6 +38,17 @@ inline bool debug_checks_armed() {
     return (code_breakpoint_count | watchpoint_count) != 0;
 }
 
+// Where a code breakpoint may be: one bit for each word of a 16 KB span, by address bits 13..2,
+// which folding an address leaves as they are. A clear bit rules a breakpoint out, so a console
+// fast run, which looks before every fetch, asks the table only where one may be.
+constexpr uint32_t breakpoint_filter_words = 4096;
+extern uint64_t code_breakpoint_filter[breakpoint_filter_words / 64];
+
+inline bool code_breakpoint_may_be_at(uint32_t address) {
+    uint32_t word = (address >> 2) & (breakpoint_filter_words - 1);
+    return (code_breakpoint_filter[word >> 6] >> (word & 63)) & 1;
+}
+
 // What the last breakpoint or watchpoint stop of the pass met.
 extern debug_hit last_debug_hit;
 

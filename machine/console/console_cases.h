@@ -218,7 +218,8 @@ int op_reserved();
 // translation needs no notice: the address only spreads the words over the entries.
 struct decoded_word {
     instruction_fields fields;
-    uint8_t deferrable; // touches no timer, Status or Cause (not COP0): it may run in a fast run
+    uint8_t deferrable;   // touches no timer, Status or Cause (not COP0): it may run in a fast run
+    uint8_t sets_up_slot; // a jump or branch, which a fast run may have to put back
     console_case perform;
 };
 static_assert(sizeof(decoded_word) == 32, "an entry is a power of two, indexed by a shift");

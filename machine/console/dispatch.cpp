@@ -163,8 +163,32 @@ console_case find_case(const instruction_fields& fields) {
     }
 }
 
+constexpr uint64_t bit(unsigned n) {
+    return uint64_t{1} << n;
+}
+constexpr uint64_t primary_branches = bit(op::j) | bit(op::jal) | bit(op::beq) | bit(op::bne) |
+                                      bit(op::blez) | bit(op::bgtz) | bit(op::beql) | bit(op::bnel) |
+                                      bit(op::blezl) | bit(op::bgtzl);
+constexpr uint64_t special_jumps = bit(sp::jr) | bit(sp::jalr);
+constexpr uint64_t regimm_branches = bit(ri::bltz) | bit(ri::bgez) | bit(ri::bltzl) | bit(ri::bgezl) |
+                                     bit(ri::bltzal) | bit(ri::bgezal) | bit(ri::bltzall) | bit(ri::bgezall);
+
+// The jumps and branches: the words that may set a delay slot up.
+bool may_set_up_slot(const instruction_fields& fields) {
+    switch (fields.op) {
+    case opcode::special:
+        return (special_jumps >> fields.funct) & 1;
+    case opcode::regimm:
+        return (regimm_branches >> fields.rt) & 1;
+    case opcode::cop1:
+        return fields.rs == cop_rs::bc;
+    default:
+        return (primary_branches >> fields.op) & 1;
+    }
+}
+
 // All zero is the split of word 0 (SLL r0, r0, 0), so every entry of a fresh table is filled.
-constexpr decoded_word decoded_zero = {{}, 1, op_sll};
+constexpr decoded_word decoded_zero = {{}, 1, 0, op_sll};
 static_assert(decoded_zero.fields.word == 0 && decoded_zero.fields.op == opcode::special &&
               decoded_zero.fields.funct == special_fn::sll);
 
@@ -184,6 +208,7 @@ const decoded_word& decode_slow(decoded_word& entry, uint32_t word) {
     entry.perform = find_case(entry.fields);
     // COP0 reads and writes the timers, Status and Cause.
     entry.deferrable = entry.fields.op != opcode::cop0;
+    entry.sets_up_slot = may_set_up_slot(entry.fields);
     return entry;
 }
 
