@@ -104,20 +104,26 @@ struct branch_before_slot {
 };
 branch_before_slot saved_branch;
 
-void save_branch(uint32_t word) {
-    const uint64_t* cop0 = cpu_state.cop0;
+// The registers only: in a fast stretch the timers wait for its end.
+void save_branch_registers(uint32_t word) {
+    branch_before_slot& saved = saved_branch;
     unsigned rd = (word >> 11) & 31u;
-    saved_branch = {cpu_state.pc,
-                    cpu_state.delay_slot_pc,
-                    cpu_state.delay_slot_pending,
-                    rd,
-                    cpu_state.gpr[rd],
-                    cpu_state.gpr[31],
-                    cpu_state.gpr[0],
-                    cop0[cop0_reg::count],
-                    cop0[cop0_reg::random],
-                    cop0[cop0_reg::cause],
-                    console_cpu.count_phase};
+    saved.pc = cpu_state.pc;
+    saved.delay_slot_pc = cpu_state.delay_slot_pc;
+    saved.delay_slot_pending = cpu_state.delay_slot_pending;
+    saved.rd = rd;
+    saved.rd_value = cpu_state.gpr[rd];
+    saved.ra_value = cpu_state.gpr[31];
+    saved.r0_value = cpu_state.gpr[0];
+}
+
+void save_branch(uint32_t word) {
+    save_branch_registers(word);
+    const uint64_t* cop0 = cpu_state.cop0;
+    saved_branch.count = cop0[cop0_reg::count];
+    saved_branch.random = cop0[cop0_reg::random];
+    saved_branch.cause = cop0[cop0_reg::cause];
+    saved_branch.count_phase = console_cpu.count_phase;
 }
 
 // What a run's driver looks at beyond the tracer's: the tracer's notes end its runs; a debugger's
@@ -136,7 +142,7 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
     const trusted_window fetch = trust(console_windows.fetch);
     if (fetch.size == 0) return 0;
     // The watch registers are read on the whole path only.
-    bool watching = (cpu_state.cop0[cop0_reg::watch_lo] & 3) != 0;
+    bool watching = watch_armed();
     trusted_windows.load = watching ? trusted_window{} : trust(console_windows.load);
     trusted_windows.store = watching ? trusted_window{} : trust(console_windows.store);
     trusted_windows.running = true;
@@ -148,6 +154,7 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
     uint64_t left = allowed;
     // The pass into the stretch whose branch was saved; its timers are known once the stretch ends.
     uint64_t saved_at = nothing_saved;
+    uint64_t slot_passes = 0;
     for (; left != 0; --left) {
         int slot = cpu_state.delay_slot_pending == 1;
         uint32_t here = slot ? cpu_state.delay_slot_pc : cpu_state.pc;
@@ -161,8 +168,9 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
         const decoded_word& decoded = decode_console_word(here, load_big_endian_32(fetch_host + offset));
         if (!decoded.deferrable) break;
         if constexpr (rules.whole_instructions) {
+            // The timers are the stretch's start values, brought to this pass once it ends.
             if (!slot && decoded.sets_up_slot) {
-                save_branch(decoded.fields.word);
+                save_branch_registers(decoded.fields.word);
                 saved_at = allowed - left;
             }
         }
@@ -176,9 +184,10 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
         if (code != no_exception) [[unlikely]]
             break;
         if (slot && !console_pass.slot_set) cpu_state.delay_slot_pending = 0;
-        if constexpr (rules.whole_instructions) run.slot_passes += cpu_state.delay_slot_pending == 1;
+        if constexpr (rules.whole_instructions) slot_passes += cpu_state.delay_slot_pending == 1;
     }
     uint64_t passes = allowed - left;
+    run.slot_passes += slot_passes;
     // The fetch record as the last pass's fetch left it.
     if (passes) console_cpu.fetch = {console_pass.here, console_pass.in_slot, 0, 0, 0, 0, 0};
     console_pass = {};
@@ -188,6 +197,7 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
         saved_branch.random = timers.random;
         saved_branch.count = timers.count;
         saved_branch.count_phase = timers.count_phase;
+        saved_branch.cause = cpu_state.cop0[cop0_reg::cause];
     }
     if (passes) catch_up(passes);
     return passes;

@@ -90,9 +90,9 @@ bool watch_hit(uint32_t physical, access_direction direction) {
     constexpr uint32_t watch_read = 2, watch_write = 1;
     // Not raised inside a handler: the watch would only repeat at once on the handler's own access.
     if (status_register() & (status_bits::exl | status_bits::erl)) return false;
+    if (!watch_armed()) return false;
     uint32_t watch_lo = low_half(cpu_state.cop0[cop0_reg::watch_lo]);
     if (!(watch_lo & (direction == reads ? watch_read : watch_write))) return false;
-    if (cpu_state.cop0[cop0_reg::watch_hi] & 0xF) return false; // physical bits 35..32: never set here
     return (physical >> 3) == (watch_lo >> 3);
 }
 

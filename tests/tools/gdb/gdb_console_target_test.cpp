@@ -346,7 +346,9 @@ TEST_F(console_target, ContinuesStopWhereTheCheckedContinueStops) {
         for (int checked = 0; checked < 2; ++checked) {
             SetUp();
             c.prepare();
-            if (checked) ASSERT_EQ(insert_watchpoint(watch_write, untouched, 4), 0);
+            if (checked) {
+                ASSERT_EQ(insert_watchpoint(watch_write, untouched, 4), 0);
+            }
             for (int resume = 0; resume < 3; ++resume) {
                 if (resume == 1 && c.between) c.between();
                 ends[checked][resume] = resume_once(c);
