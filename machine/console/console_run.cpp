@@ -10,6 +10,7 @@
 #include "machine/console/console_cases.h"
 #include "machine/console/console_cpu.h"
 #include "machine/console/console_devices.h"
+#include "machine/console/simple_cases.h"
 #include "machine/console/translation_window.h"
 #include "machine/debug_checks.h"
 
@@ -155,6 +156,7 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
     // The pass into the stretch whose branch was saved; its timers are known once the stretch ends.
     uint64_t saved_at = nothing_saved;
     uint64_t slot_passes = 0;
+    uint32_t last_word = 0;
     for (; left != 0; --left) {
         int slot = cpu_state.delay_slot_pending == 1;
         uint32_t here = slot ? cpu_state.delay_slot_pc : cpu_state.pc;
@@ -174,22 +176,26 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
                 saved_at = allowed - left;
             }
         }
-        decoded_instr = decoded.fields;
         console_cpu.last_data_access = {};
         console_pass.here = here;
         console_pass.in_slot = slot;
         console_pass.slot_set = 0;
-        int code = decoded.perform();
+        int code = run_decoded_word(decoded);
         cpu_state.gpr[0] = 0; // a write to r0 is discarded
         if (code != no_exception) [[unlikely]]
             break;
+        last_word = decoded.fields.word;
         if (slot && !console_pass.slot_set) cpu_state.delay_slot_pending = 0;
         if constexpr (rules.whole_instructions) slot_passes += cpu_state.delay_slot_pending == 1;
     }
     uint64_t passes = allowed - left;
     run.slot_passes += slot_passes;
-    // The fetch record as the last pass's fetch left it.
-    if (passes) console_cpu.fetch = {console_pass.here, console_pass.in_slot, 0, 0, 0, 0, 0};
+    // The fetch record and the split word as the last pass left them (a simple case reads the
+    // decoded word's own split).
+    if (passes) {
+        console_cpu.fetch = {console_pass.here, console_pass.in_slot, 0, 0, 0, 0, 0};
+        split_instruction(last_word, decoded_instr);
+    }
     console_pass = {};
     trusted_windows = {};
     if (rules.whole_instructions && saved_at != nothing_saved) {

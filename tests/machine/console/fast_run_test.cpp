@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "devices_fixture.h"
 #include "machine/console/checked_run_report.h"
+#include "machine/console/simple_cases.h"
 #include "machine/debug_checks.h"
 #include "machine/memory_map.h"
 #include "machine/pass.h"
@@ -300,6 +302,89 @@ TEST(fast_run, the_handlers_saw_the_timers_and_the_vi_move) {
     vi_interrupts();
     run_in_runs(40000, 1u << 20, 0, notes);
     EXPECT_EQ(read_bytes(data_physical + 0x48, 4), 2u) << "VI_V_CURRENT read at its interrupt";
+}
+
+// ---- the simple cases' switch against the tables ----
+
+// Register values whose halves tell sign extension from none: t1 a negative word, t2 a value
+// that is no sign-extended word, t3 -5; a0 the data page, a2 the VI's registers.
+void simple_case_start(uint32_t word) {
+    loop_start();
+    put_program(code_physical, {word, m::nop(), m::nop(), m::nop(), m::nop(), m::nop(), m::nop()});
+    put_words(data_physical, {0x80FF7F01u, 0x89ABCDEFu, 0xFEDCBA98u, 0x76543210u});
+    cpu_state.gpr[m::t1] = sign_extend_32(0x80001234u);
+    cpu_state.gpr[m::t2] = 0x0000000123456789ull;
+    cpu_state.gpr[m::t3] = ~uint64_t{4};
+    cpu_state.gpr[m::a2] = sign_extend_32(0xA4400000u);
+    cpu_state.gpr[m::t7] = sign_extend_32(code_address + 20);
+}
+
+TEST(fast_run, each_simple_case_runs_in_a_fast_run_as_its_table_cell_runs_it) {
+    const uint32_t forward = 2; // a branch's offset to code_address + 12 from code_address
+    const uint32_t words[] = {
+        m::sll(m::t0, m::t2, 4),
+        m::srl(m::t0, m::t3, 1),
+        m::sra(m::t0, m::t2, 3),
+        m::addu(m::t0, m::t1, m::t2),
+        m::r_form(0, m::t3, m::t1, m::t0, 0, 0x23),
+        m::and_(m::t0, m::t1, m::t2),
+        m::or_(m::t0, m::t1, m::t2),
+        m::xor_(m::t0, m::t1, m::t2),
+        m::nor(m::t0, m::t1, m::t2),
+        m::slt(m::t0, m::t3, m::t1),
+        m::sltu(m::t0, m::t3, m::t1),
+        m::addiu(m::t0, m::t1, 0x8000),
+        m::addiu(m::zero, m::t1, 5),
+        m::slti(m::t0, m::t3, 0xFFFF),
+        m::sltiu(m::t0, m::t1, 0xFFFF),
+        m::andi(m::t0, m::t3, 0x8001),
+        m::ori(m::t0, m::t3, 0x8001),
+        m::i_form(opcode::xori, m::t3, m::t0, 0x8001),
+        m::lui(m::t0, 0x8001),
+        m::beq(m::t1, m::t1, forward),
+        m::bne(m::t1, m::t1, forward),
+        m::i_form(opcode::blez, m::t3, 0, forward),
+        m::i_form(opcode::bgtz, m::t3, 0, forward),
+        m::beql(m::t1, m::t2, forward),
+        m::bnel(m::t1, m::t2, forward),
+        m::i_form(opcode::regimm, m::t3, regimm_rt::bltz, forward),
+        m::i_form(opcode::regimm, m::t1, regimm_rt::bgez, forward),
+        m::j(m::jump_index(code_address + 16)),
+        m::jal(m::jump_index(code_address + 16)),
+        m::jr(m::t7),
+        // Loads and stores: sign and m::zero extension, a misaligned one (an address error) and one
+        // on a device's register (a whole pass).
+        m::lb(m::t0, 0, m::a0),
+        m::lbu(m::t0, 0, m::a0),
+        m::i_form(opcode::lh, m::a0, m::t0, 0),
+        m::i_form(opcode::lhu, m::a0, m::t0, 0),
+        m::lw(m::t0, 4, m::a0),
+        m::ld(m::t0, 8, m::a0),
+        m::lw(m::t0, 2, m::a0),
+        m::lw(m::t0, 0x10, m::a2),
+        m::i_form(opcode::lhu, m::a0, m::t0, 3),
+        m::sb(m::t2, 1, m::a0),
+        m::sh(m::t2, 2, m::a0),
+        m::sw(m::t2, 4, m::a0),
+        m::sd(m::t2, 8, m::a0),
+        m::sw(m::t2, 1, m::a0),
+        m::sd(m::t1, 4, m::a0),
+        m::sw(m::t2, 0x10, m::a2),
+    };
+    for (uint32_t word : words) {
+        char label[40];
+        std::snprintf(label, sizeof label, "word %08X", word);
+        simple_case_start(word);
+        EXPECT_NE(console_model::decode_console_word(code_address, word).simple, console_model::not_simple)
+            << label << " is a simple case";
+        const whole_machine start = save_machine();
+        std::vector<noted> expected_notes, notes;
+        run_pass_by_pass(6, 0, expected_notes);
+        const whole_machine expected = save_machine();
+        load_machine(start);
+        run_in_runs(6, 6, 0, notes);
+        expect_same_machine(expected, label);
+    }
 }
 
 // ---- console_run_checked against the checked pass ----
