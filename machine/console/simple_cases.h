@@ -242,7 +242,7 @@ inline uint8_t* through_trusted(const trusted_window& window, access_direction d
     return window.host + offset;
 }
 
-inline void store_into(uint8_t* host, uint64_t value, unsigned size) {
+[[gnu::always_inline]] inline void store_into(uint8_t* host, uint64_t value, unsigned size) {
     store_big_endian(host, value, size);
     mark_touched(host);
     mark_touched(host + size - 1);
@@ -331,8 +331,9 @@ inline int sd_case(const instruction_fields& f) {
 namespace console_model {
 
 // The word's case: a simple one straight from the split word, any other through its table cell,
-// which reads decoded_instr.
-inline int run_decoded_word(const decoded_word& decoded) {
+// which reads decoded_instr. Always inline: left a call of its own, the switch cost about what
+// the table's indirect call does.
+[[gnu::always_inline]] inline int run_decoded_word(const decoded_word& decoded) {
     const instruction_fields& f = decoded.fields;
     switch (decoded.simple) {
     case simple_sll:
