@@ -105,11 +105,12 @@ struct branch_before_slot {
 };
 branch_before_slot saved_branch;
 
-// The registers only: in a fast stretch the timers wait for its end.
-void save_branch_registers(uint32_t word) {
+// The registers only: in a fast stretch the timers wait for its end. The pc comes from the caller:
+// read back just after the last pass wrote it, beside the slot's address, it cost a stall.
+void save_branch_registers(uint32_t word, uint32_t pc) {
     branch_before_slot& saved = saved_branch;
     unsigned rd = (word >> 11) & 31u;
-    saved.pc = cpu_state.pc;
+    saved.pc = pc;
     saved.delay_slot_pc = cpu_state.delay_slot_pc;
     saved.delay_slot_pending = cpu_state.delay_slot_pending;
     saved.rd = rd;
@@ -119,7 +120,7 @@ void save_branch_registers(uint32_t word) {
 }
 
 void save_branch(uint32_t word) {
-    save_branch_registers(word);
+    save_branch_registers(word, cpu_state.pc);
     const uint64_t* cop0 = cpu_state.cop0;
     saved_branch.count = cop0[cop0_reg::count];
     saved_branch.random = cop0[cop0_reg::random];
@@ -172,7 +173,7 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
         if constexpr (rules.whole_instructions) {
             // The timers are the stretch's start values, brought to this pass once it ends.
             if (!slot && decoded.sets_up_slot) {
-                save_branch_registers(decoded.fields.word);
+                save_branch_registers(decoded.fields.word, here);
                 saved_at = allowed - left;
             }
         }
