@@ -131,6 +131,13 @@ debug_hit find_code_breakpoint(uint32_t address) {
     return hit;
 }
 
+bool code_breakpoint_within(uint32_t first, uint32_t size) {
+    uint32_t start = matched_address(first);
+    for (size_t i = 0; i < code_breakpoint_count; ++i)
+        if (code_breakpoints[i].matched - start < size) return true;
+    return false;
+}
+
 // The access is folded as the model matches it, and compared with each range in both
 // directions, so an access that starts before a range and runs into it is caught too.
 debug_hit find_watchpoint(const data_access& access) {

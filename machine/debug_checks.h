@@ -55,5 +55,9 @@ extern debug_hit last_debug_hit;
 // A breakpoint on the instruction that starts at address.
 debug_hit find_code_breakpoint(uint32_t address);
 
+// Whether a breakpoint would stop a fetch at some address of [first, first + size), a stretch of
+// one segment, whose addresses fold as its first one does.
+bool code_breakpoint_within(uint32_t first, uint32_t size);
+
 // A watchpoint that the access would meet.
 debug_hit find_watchpoint(const data_access& access);

@@ -153,6 +153,8 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
     const uint32_t fetch_first = low_half(fetch.first);
     const uint32_t fetch_size = static_cast<uint32_t>(fetch.size);
     const uint8_t* const fetch_host = fetch.host;
+    // Every fetch of the stretch lies in the window: with no breakpoint there, none is looked for.
+    const bool breakpoint_ahead = rules.breakpoints && code_breakpoint_within(fetch_first, fetch_size);
     uint64_t left = allowed;
     // The pass into the stretch whose branch was saved; its timers are known once the stretch ends.
     uint64_t saved_at = nothing_saved;
@@ -166,7 +168,9 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
         uint32_t offset = here - fetch_first;
         if (offset >= fetch_size || (here & 3)) break;
         if constexpr (rules.breakpoints) {
-            if (!slot && code_breakpoint_may_be_at(here) && find_code_breakpoint(here).found) break;
+            if (breakpoint_ahead && !slot && code_breakpoint_may_be_at(here) &&
+                find_code_breakpoint(here).found)
+                break;
         }
         const decoded_word& decoded = decode_console_word(here, load_big_endian_32(fetch_host + offset));
         if (!decoded.deferrable) break;

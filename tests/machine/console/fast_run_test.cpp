@@ -430,6 +430,12 @@ void counted_loop() {
     cpu_state.gpr[m::t5] = 3000;
 }
 
+// The same code run through kseg1.
+void counted_loop_in_kseg1() {
+    counted_loop();
+    cpu_state.pc = code_address | 0x20000000u;
+}
+
 // A JAL whose delay slot overflows once t6 passes the top: in the first round, or after about
 // 2000 rounds of deferred timers; JALR links t8 instead.
 constexpr uint32_t subroutine = code_address + 0x100;
@@ -478,6 +484,13 @@ TEST(fast_run, console_run_checked_stops_where_the_checked_pass_stops) {
         {"no breakpoint", counted_loop, {}, {}, 30000, bp, after_loop + 4},
         {"a breakpoint after the loop", counted_loop, {after_loop}, {}, 30000, bp, after_loop},
         {"one through kseg1", counted_loop, {after_loop | 0x20000000u}, {}, 30000, bp, after_loop},
+        {"one through kseg0 met in kseg1",
+         counted_loop_in_kseg1,
+         {after_loop},
+         {},
+         30000,
+         bp,
+         after_loop | 0x20000000u},
         {"one in the delay slot is passed by",
          counted_loop,
          {code_address + 28},
