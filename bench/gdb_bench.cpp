@@ -141,11 +141,15 @@ double time_one_continue(benchmark::State& state, bench_setting setting) {
             if (send(client, set.data(), set.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(set.size()) ||
                 !read_until(client, reply, "#") || reply.find("$OK") == std::string::npos)
                 state.SkipWithError(("the breakpoint was refused: " + reply).c_str());
-            send(client, "+", 1, MSG_NOSIGNAL);
             reply.clear();
         }
+        // The acknowledgement of the breakpoint's reply goes with the continue: sent on its own,
+        // the continue would wait for the acknowledgement's ACK (Nagle), tens of milliseconds.
+        const std::string resume = std::string(setting.breakpoint ? "+" : "") + "$c#63";
         auto begin = std::chrono::steady_clock::now();
-        if (client >= 0 && send(client, "$c#63", 5, MSG_NOSIGNAL) == 5 && read_until(client, reply, "#")) {
+        if (client >= 0 &&
+            send(client, resume.data(), resume.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(resume.size()) &&
+            read_until(client, reply, "#")) {
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             if (reply.find("$T05") == std::string::npos)
                 state.SkipWithError(("stopped with " + reply).c_str());

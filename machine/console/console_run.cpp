@@ -140,9 +140,8 @@ constexpr uint64_t nothing_saved = ~uint64_t{0};
 
 // Up to `allowed` passes of deferrable words whose fetch and data lie in the windows current now;
 // the passes run. The first word that cannot run here is left as it was.
-template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_checked_run& run) {
-    const trusted_window fetch = trust(console_windows.fetch);
-    if (fetch.size == 0) return 0;
+template <run_rules rules>
+uint64_t run_fast_stretch(const trusted_window& fetch, uint64_t allowed, console_checked_run& run) {
     // The watch registers are read on the whole path only.
     bool watching = watch_armed();
     trusted_windows.load = watching ? trusted_window{} : trust(console_windows.load);
@@ -153,8 +152,6 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
     const uint32_t fetch_first = low_half(fetch.first);
     const uint32_t fetch_size = static_cast<uint32_t>(fetch.size);
     const uint8_t* const fetch_host = fetch.host;
-    // Every fetch of the stretch lies in the window: with no breakpoint there, none is looked for.
-    const bool breakpoint_ahead = rules.breakpoints && code_breakpoint_within(fetch_first, fetch_size);
     uint64_t left = allowed;
     // The pass into the stretch whose branch was saved; its timers are known once the stretch ends.
     uint64_t saved_at = nothing_saved;
@@ -168,9 +165,7 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
         uint32_t offset = here - fetch_first;
         if (offset >= fetch_size || (here & 3)) break;
         if constexpr (rules.breakpoints) {
-            if (breakpoint_ahead && !slot && code_breakpoint_may_be_at(here) &&
-                find_code_breakpoint(here).found)
-                break;
+            if (!slot && code_breakpoint_may_be_at(here) && find_code_breakpoint(here).found) break;
         }
         const decoded_word& decoded = decode_console_word(here, load_big_endian_32(fetch_host + offset));
         if (!decoded.deferrable) break;
@@ -214,6 +209,18 @@ template <run_rules rules> uint64_t run_fast_stretch(uint64_t allowed, console_c
     return passes;
 }
 
+// A stretch in the current fetch window. Every fetch of it lies in the window: with no breakpoint
+// there, the stretch that looks for none runs.
+template <run_rules rules> uint64_t run_stretch(uint64_t allowed, console_checked_run& run) {
+    const trusted_window fetch = trust(console_windows.fetch);
+    if (fetch.size == 0) return 0;
+    if (!rules.breakpoints ||
+        code_breakpoint_within(low_half(fetch.first), static_cast<uint32_t>(fetch.size)))
+        return run_fast_stretch<rules>(fetch, allowed, run);
+    constexpr run_rules unchecked = {rules.notes_end_run, false, rules.whole_instructions};
+    return run_fast_stretch<unchecked>(fetch, allowed, run);
+}
+
 template <run_rules rules>
 uint64_t run_passes(uint64_t limit, console_checked_run& run, console_outcome* last) {
     uint64_t passes = 0;
@@ -221,7 +228,7 @@ uint64_t run_passes(uint64_t limit, console_checked_run& run, console_outcome* l
     for (;;) {
         // Only a machine with nothing to report from before the run runs fast.
         if (run_flag == 1 && (!rules.notes_end_run || machine.devices.notes.count == 0)) {
-            uint64_t ran = run_fast_stretch<rules>(fast_passes_allowed(limit - passes), run);
+            uint64_t ran = run_stretch<rules>(fast_passes_allowed(limit - passes), run);
             passes += ran;
             if (passes == limit) {
                 *last = {console_carried_out, 0, console_cpu.fetch.address};
