@@ -1,7 +1,9 @@
-// Continue speed of mivora-gdb with no breakpoints against mivora-trace --quiet, both run as
-// users run them on one image: a counted loop of eight words (ALU work, a load and a store on
-// sp_dmem, a BNE with its delay slot), then a BREAK, where gdb's continue stops, and a SYSCALL,
-// where the tracer's run ends. The continue should reach at least 80% of the tracer's speed.
+// Continue speed of mivora-gdb against mivora-trace --quiet, both run as users run them on one
+// image: a counted loop of eight words (ALU work, a load and a store on sp_dmem, a BNE with its
+// delay slot), then a BREAK, where gdb's continue stops, and a SYSCALL, where the boot model's
+// tracer run ends (the console's tracer stops at the BREAK, as it is told to). The continue
+// should reach at least 80% of the tracer's speed. The console model runs it with no breakpoint
+// and with one set that the loop never meets.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -104,9 +106,28 @@ int connect_loopback(unsigned port) {
     return fd;
 }
 
+// Which model a figure runs, and whether gdb sets a breakpoint first.
+struct bench_setting {
+    bool console;
+    bool breakpoint;
+};
+
+// The packet with its checksum.
+std::string packet(const std::string& text) {
+    unsigned sum = 0;
+    for (char c : text)
+        sum += static_cast<unsigned char>(c);
+    char tail[4];
+    std::snprintf(tail, sizeof tail, "#%02x", sum & 0xFF);
+    return "$" + text + tail;
+}
+
 // One continue from reset to the BREAK, timed from the packet to its stop reply.
-double time_one_continue(benchmark::State& state) {
-    const char* args[] = {MIVORA_GDB_BINARY, "--port", "0", image_path().c_str(), nullptr};
+double time_one_continue(benchmark::State& state, bench_setting setting) {
+    const char* boot_args[] = {MIVORA_GDB_BINARY, "--port", "0", image_path().c_str(), nullptr};
+    const char* console_args[] = {MIVORA_GDB_BINARY,    "--machine", "console", "--port", "0",
+                                  image_path().c_str(), nullptr};
+    const char* const* args = setting.console ? console_args : boot_args;
     int out = -1;
     pid_t stub = start(MIVORA_GDB_BINARY, args, &out);
     std::string line;
@@ -114,8 +135,21 @@ double time_one_continue(benchmark::State& state) {
     if (stub > 0 && read_until(out, line, "\n")) {
         int client = connect_loopback(static_cast<unsigned>(std::atoi(line.c_str() + line.rfind(':') + 1)));
         std::string reply;
+        if (client >= 0 && setting.breakpoint) {
+            // An address the loop never fetches.
+            const std::string set = packet("Z0,80000000,4");
+            if (send(client, set.data(), set.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(set.size()) ||
+                !read_until(client, reply, "#") || reply.find("$OK") == std::string::npos)
+                state.SkipWithError(("the breakpoint was refused: " + reply).c_str());
+            reply.clear();
+        }
+        // The acknowledgement of the breakpoint's reply goes with the continue: sent on its own,
+        // the continue would wait for the acknowledgement's ACK (Nagle), tens of milliseconds.
+        const std::string resume = std::string(setting.breakpoint ? "+" : "") + "$c#63";
         auto begin = std::chrono::steady_clock::now();
-        if (client >= 0 && send(client, "$c#63", 5, MSG_NOSIGNAL) == 5 && read_until(client, reply, "#")) {
+        if (client >= 0 &&
+            send(client, resume.data(), resume.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(resume.size()) &&
+            read_until(client, reply, "#")) {
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             if (reply.find("$T05") == std::string::npos)
                 state.SkipWithError(("stopped with " + reply).c_str());
@@ -133,10 +167,14 @@ double time_one_continue(benchmark::State& state) {
 #ifdef MIVORA_TRACE_BINARY
 // The whole run, start-up included: a few milliseconds against the loop's tenths of a second.
 // Returns -1 when the tracer failed.
-double time_one_trace() {
+double time_one_trace(bool console) {
     // A step limit above the loop's length, so that the tracer too runs it to the end.
-    const char* args[] = {MIVORA_TRACE_BINARY,  "--quiet", "--steps", "100000000",
-                          image_path().c_str(), nullptr};
+    const char* boot_args[] = {MIVORA_TRACE_BINARY,  "--quiet", "--steps", "100000000",
+                               image_path().c_str(), nullptr};
+    const char* console_args[] = {MIVORA_TRACE_BINARY, "--machine",          "console",
+                                  "--quiet",           "--stop-at-break",    "--steps",
+                                  "100000000",         image_path().c_str(), nullptr};
+    const char* const* args = console ? console_args : boot_args;
     auto begin = std::chrono::steady_clock::now();
     pid_t trace = start(MIVORA_TRACE_BINARY, args, nullptr);
     int status = 0;
@@ -146,35 +184,55 @@ double time_one_trace() {
 }
 #endif
 
+// The tracer's passes: the boot model's run goes on to the SYSCALL.
+constexpr int64_t passes_traced(bool console) {
+    return console ? loop_passes : loop_passes + 1;
+}
+
 // With the tracer built, every continue is paired with a tracer run just before it, so that the
 // speed ratio (the counter vs_trace, 1.0 = as fast) holds even while the machine's load drifts.
-void gdb_continue(benchmark::State& state) {
+void gdb_continue(benchmark::State& state, bench_setting setting) {
     signal(SIGPIPE, SIG_IGN);
     if (image_path().empty()) return state.SkipWithError("cannot write the image");
     double continue_total = 0, trace_total = 0;
     for (auto _ : state) {
 #ifdef MIVORA_TRACE_BINARY
-        double trace_seconds = time_one_trace();
+        double trace_seconds = time_one_trace(setting.console);
         if (trace_seconds < 0) return state.SkipWithError("mivora-trace failed");
         trace_total += trace_seconds;
 #endif
-        double seconds = time_one_continue(state);
+        double seconds = time_one_continue(state, setting);
         if (seconds < 0) return state.SkipWithError("the stub did not answer");
         continue_total += seconds;
         state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * loop_passes);
     if (trace_total > 0)
-        state.counters["vs_trace"] = (trace_total / (loop_passes + 1)) / (continue_total / loop_passes);
+        state.counters["vs_trace"] =
+            (trace_total / passes_traced(setting.console)) / (continue_total / loop_passes);
     state.SetLabel("items = passes");
 }
-BENCHMARK(gdb_continue)->Name("gdb/continue")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(gdb_continue, boot, bench_setting{false, false})
+    ->Name("gdb/continue")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(gdb_continue, console, bench_setting{true, false})
+    ->Name("gdb/console_continue")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(gdb_continue, console_with_a_breakpoint, bench_setting{true, true})
+    ->Name("gdb/console_continue_with_a_breakpoint")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 #ifdef MIVORA_TRACE_BINARY
 void trace_quiet(benchmark::State& state) {
     if (image_path().empty()) return state.SkipWithError("cannot write the image");
     for (auto _ : state) {
-        double seconds = time_one_trace();
+        double seconds = time_one_trace(false);
         if (seconds < 0) return state.SkipWithError("mivora-trace failed");
         state.SetIterationTime(seconds);
     }

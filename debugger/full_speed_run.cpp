@@ -7,7 +7,9 @@
 #include "debugger/interrupt.h"
 #include "debugger/key_source.h"
 #include "debugger/screen_state.h"
+#include "machine/console/checked_run_report.h"
 #include "machine/cpu_state.h"
+#include "machine/debug_checks.h"
 
 namespace {
 
@@ -27,6 +29,36 @@ run_end end_of(const pass_report& report) {
 
 uint32_t next_address() {
     return cpu_state.delay_slot_pending == 1 ? cpu_state.delay_slot_pc : cpu_state.pc;
+}
+
+// One look's worth of passes, each checked for a breakpoint; adds the passes that ran to
+// instructions. True when one of them ended the run (its report in report).
+bool run_look_pass_by_pass(pass_report& report, uint64_t& instructions) {
+    for (uint32_t n = 0; n < passes_per_look; ++n) {
+        report = run_pass(check_breakpoints, stop_before_break);
+        if (!ends_run(report)) continue;
+        instructions += n + (report.ran ? 1 : 0);
+        return true;
+    }
+    instructions += passes_per_look;
+    return false;
+}
+
+// The same passes on the console in fast runs, which stop where the pass-by-pass loop would.
+bool run_look_on_console(pass_report& report, uint64_t& instructions) {
+    console_checked_run run = {stop_before_break, code_breakpoint_count != 0, false, false, 0};
+    for (uint64_t n = 0; n < passes_per_look;) {
+        console_outcome last{};
+        uint64_t passes = console_run_checked(passes_per_look - n, run, &last);
+        report = report_checked_run(run, last);
+        if (ends_run(report)) {
+            instructions += n + passes_carried(passes, last);
+            return true;
+        }
+        n += passes;
+    }
+    instructions += passes_per_look;
+    return false;
 }
 
 struct status_clock {
@@ -66,17 +98,15 @@ run_result run_at_full_speed(bool check_first_pass) {
     }
     result.instructions = 1;
     pass_report report = result.last;
+    const bool console = machine.model == model_console;
     for (;;) {
         // The tight loop: only the breakpoint check, which costs nothing while none is set.
-        for (uint32_t n = 0; n < passes_per_look; ++n) {
-            report = run_pass(check_breakpoints, stop_before_break);
-            if (!ends_run(report)) continue;
+        if (console ? run_look_on_console(report, result.instructions)
+                    : run_look_pass_by_pass(report, result.instructions)) {
             result.last = report;
             result.end = end_of(report);
-            result.instructions += n + (report.ran ? 1 : 0);
             return result;
         }
-        result.instructions += passes_per_look;
         check_pending_signal();
         if (key_waiting()) {
             take_key();

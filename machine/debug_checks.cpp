@@ -6,6 +6,7 @@
 size_t code_breakpoint_count;
 size_t watchpoint_count;
 debug_hit last_debug_hit;
+uint64_t code_breakpoint_filter[breakpoint_filter_words / 64];
 
 namespace {
 
@@ -43,6 +44,15 @@ struct watchpoint {
 code_breakpoint code_breakpoints[code_breakpoint_capacity];
 watchpoint watchpoints[watchpoint_capacity];
 
+void refill_breakpoint_filter() {
+    for (uint64_t& bits : code_breakpoint_filter)
+        bits = 0;
+    for (size_t i = 0; i < code_breakpoint_count; ++i) {
+        uint32_t word = (code_breakpoints[i].matched >> 2) & (breakpoint_filter_words - 1);
+        code_breakpoint_filter[word >> 6] |= uint64_t{1} << (word & 63);
+    }
+}
+
 // Lengths wider than the whole space would wrap onto themselves.
 uint64_t clamp_length(uint64_t length) {
     uint64_t whole = uint64_t{address_mask()} + 1;
@@ -71,6 +81,7 @@ int insert_code_breakpoint(uint64_t address) {
         if (code_breakpoints[i].address == low_half(address)) return 0;
     if (code_breakpoint_count == code_breakpoint_capacity) return -1;
     code_breakpoints[code_breakpoint_count++] = {low_half(address), matched_address(address)};
+    refill_breakpoint_filter();
     return 0;
 }
 
@@ -78,6 +89,7 @@ int remove_code_breakpoint(uint64_t address) {
     for (size_t i = 0; i < code_breakpoint_count; ++i) {
         if (code_breakpoints[i].address != low_half(address)) continue;
         code_breakpoints[i] = code_breakpoints[--code_breakpoint_count];
+        refill_breakpoint_filter();
         return 0;
     }
     return -1;
@@ -101,6 +113,7 @@ int remove_watchpoint(watch_type type, uint64_t address, uint64_t length) {
 void clear_debug_checks() {
     code_breakpoint_count = 0;
     watchpoint_count = 0;
+    refill_breakpoint_filter();
 }
 
 debug_hit find_code_breakpoint(uint32_t address) {
@@ -116,6 +129,13 @@ debug_hit find_code_breakpoint(uint32_t address) {
         }
     }
     return hit;
+}
+
+bool code_breakpoint_within(uint32_t first, uint32_t size) {
+    uint32_t start = matched_address(first);
+    for (size_t i = 0; i < code_breakpoint_count; ++i)
+        if (code_breakpoints[i].matched - start < size) return true;
+    return false;
 }
 
 // The access is folded as the model matches it, and compared with each range in both

@@ -38,11 +38,26 @@ inline bool debug_checks_armed() {
     return (code_breakpoint_count | watchpoint_count) != 0;
 }
 
+// Where a code breakpoint may be: one bit for each word of a 16 KB span, by address bits 13..2,
+// which folding an address leaves as they are. A clear bit rules a breakpoint out, so a console
+// fast run, which looks before every fetch, asks the table only where one may be.
+constexpr uint32_t breakpoint_filter_words = 4096;
+extern uint64_t code_breakpoint_filter[breakpoint_filter_words / 64];
+
+inline bool code_breakpoint_may_be_at(uint32_t address) {
+    uint32_t word = (address >> 2) & (breakpoint_filter_words - 1);
+    return (code_breakpoint_filter[word >> 6] >> (word & 63)) & 1;
+}
+
 // What the last breakpoint or watchpoint stop of the pass met.
 extern debug_hit last_debug_hit;
 
 // A breakpoint on the instruction that starts at address.
 debug_hit find_code_breakpoint(uint32_t address);
+
+// Whether a breakpoint would stop a fetch at some address of [first, first + size), a stretch of
+// one segment, whose addresses fold as its first one does.
+bool code_breakpoint_within(uint32_t first, uint32_t size);
 
 // A watchpoint that the access would meet.
 debug_hit find_watchpoint(const data_access& access);

@@ -56,15 +56,10 @@ inline int reserved_instruction() {
     return exception_code::reserved_instruction;
 }
 
-// Sets a delay slot up: the next sequential word runs next, then execution goes on at
-// continuation (its own advance of 4 lands there).
-void set_up_delay_slot(uint32_t continuation);
 // A conditional branch: not taken, the delay slot still runs, unless the branch is a likely
-// one, which then annuls it.
+// one, which then annuls it. Setting a slot up and leaving for a 64-bit address are in
+// simple_cases.h.
 int conditional_branch(bool taken, bool likely);
-// Leaves the current instruction for a 64-bit address: the low half if the pc can hold it, and
-// an address error on the fetch there if it cannot.
-uint32_t jump_address(uint64_t target);
 
 // Integer arithmetic, logic, shifts, multiply and divide (integer.cpp).
 int op_sll();
@@ -218,7 +213,9 @@ int op_reserved();
 // translation needs no notice: the address only spreads the words over the entries.
 struct decoded_word {
     instruction_fields fields;
-    uint8_t deferrable; // touches no timer, Status or Cause (not COP0): it may run in a fast run
+    uint8_t deferrable;   // touches no timer, Status or Cause (not COP0): it may run in a fast run
+    uint8_t sets_up_slot; // a jump or branch, which a fast run may have to put back
+    uint8_t simple;       // a simple_kind: a fast run's switch runs it (simple_cases.h)
     console_case perform;
 };
 static_assert(sizeof(decoded_word) == 32, "an entry is a power of two, indexed by a shift");

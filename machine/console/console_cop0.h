@@ -99,6 +99,12 @@ inline bool interrupt_pending() {
     return (low_half(cpu_state.cop0[cop0_reg::cause]) & status & cause_bits::ip) != 0;
 }
 
+// WatchLo's read or write bit is set and WatchHi's physical bits 35..32 are clear: an access can
+// raise WATCH. The power-on values set both bits but also WatchHi's: no 32-bit address meets them.
+inline bool watch_armed() {
+    return (cpu_state.cop0[cop0_reg::watch_lo] & 3) != 0 && (cpu_state.cop0[cop0_reg::watch_hi] & 0xF) == 0;
+}
+
 inline bool cop0_usable() {
     return current_privilege() == kernel_mode || (status_register() & status_bits::cu0);
 }

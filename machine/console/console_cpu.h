@@ -44,6 +44,30 @@ console_outcome console_execute(uint32_t stop_before);
 // only once the run returns, exactly as pass after pass would have left them.
 uint64_t console_run(uint64_t limit, uint32_t stop_before, console_outcome* last);
 
+// What a debugger's or gdb's run asks of console_run_checked, and what it tells back.
+struct console_checked_run {
+    uint32_t stop_before;
+    // Before each fetch outside a delay slot, a code breakpoint at pc stops the run (debug_checks.h).
+    bool breakpoints;
+    // gdb's whole instructions: counts the passes that leave a delay slot pending, and keeps what
+    // a stop before a slot's exception needs to put its branch back (undo_console_branch).
+    bool whole_instructions;
+    bool at_breakpoint;   // out: the run stopped before the fetch at a breakpoint
+    uint64_t slot_passes; // out, with whole_instructions: passes that left a delay slot pending
+};
+
+// console_run for a driver that shows no machine notes (a note ends nothing) and may look for
+// breakpoints as run_pass(check_breakpoints, ...) does: passes, each as a whole one would run it,
+// until `limit` have run, one is stopped before or takes an exception, run_flag is cleared, or
+// the next fetch is at a breakpoint (at_breakpoint; *last is then carried out at pc, and that
+// pass is not counted). Returns the passes run, counted as console_run counts them.
+uint64_t console_run_checked(uint64_t limit, console_checked_run& run, console_outcome* last);
+
+// After a run with whole_instructions stopped before a delay slot's exception: puts back what
+// the slot's branch changed (pc, the slot, Count, Random, Cause, the phase, the register it may
+// have linked and r0), exactly as undo_branch_before_slot does after a checked pass.
+void undo_console_branch();
+
 // "carried out", "exception 9 (Bp) taken at 0xA4000040" or "stopped before exception 9 (Bp) at
 // 0xA4000040"; the length of the text (cut to fit size).
 int format_console_outcome(const console_outcome& outcome, char* text, size_t size);

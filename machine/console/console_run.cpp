@@ -10,7 +10,9 @@
 #include "machine/console/console_cases.h"
 #include "machine/console/console_cpu.h"
 #include "machine/console/console_devices.h"
+#include "machine/console/simple_cases.h"
 #include "machine/console/translation_window.h"
+#include "machine/debug_checks.h"
 
 using namespace console_model;
 
@@ -61,24 +63,87 @@ uint64_t fast_passes_allowed(uint64_t limit) {
     return allowed < limit ? allowed : limit;
 }
 
-// What `passes` whole passes would have done to the timers and the device clock, none of them
-// meeting an event.
-void catch_up(uint64_t passes) {
-    uint64_t* cop0 = cpu_state.cop0;
-    cop0[cop0_reg::random] = random_after(cop0[cop0_reg::random], cop0[cop0_reg::wired], passes);
+struct timer_values {
+    uint64_t random;
+    uint64_t count;
+    int count_phase;
+};
+
+// The timers after `passes` whole passes from the values they hold, none of them meeting an
+// event.
+timer_values timers_after(uint64_t passes) {
+    const uint64_t* cop0 = cpu_state.cop0;
     uint64_t phase = static_cast<uint64_t>(console_cpu.count_phase);
-    cop0[cop0_reg::count] = (cop0[cop0_reg::count] + (passes + phase) / 2) & count_mask;
-    console_cpu.count_phase = static_cast<int>((phase + passes) & 1);
+    return {random_after(cop0[cop0_reg::random], cop0[cop0_reg::wired], passes),
+            (cop0[cop0_reg::count] + (passes + phase) / 2) & count_mask,
+            static_cast<int>((phase + passes) & 1)};
+}
+
+// What `passes` whole passes would have done to the timers and the device clock.
+void catch_up(uint64_t passes) {
+    timer_values timers = timers_after(passes);
+    cpu_state.cop0[cop0_reg::random] = timers.random;
+    cpu_state.cop0[cop0_reg::count] = timers.count;
+    console_cpu.count_phase = timers.count_phase;
     machine.devices.countdown -= static_cast<uint32_t>(passes);
 }
 
+// What a branch can change, as it was before the last pass outside a delay slot that started a
+// whole instruction: the link goes to ra or, for JALR, to rd, and r0 is zeroed before every pass.
+struct branch_before_slot {
+    uint32_t pc;
+    uint32_t delay_slot_pc;
+    int delay_slot_pending;
+    unsigned rd;
+    uint64_t rd_value;
+    uint64_t ra_value;
+    uint64_t r0_value;
+    uint64_t count;
+    uint64_t random;
+    uint64_t cause;
+    int count_phase;
+};
+branch_before_slot saved_branch;
+
+// The registers only: in a fast stretch the timers wait for its end. The pc comes from the caller:
+// read back just after the last pass wrote it, beside the slot's address, it cost a stall.
+void save_branch_registers(uint32_t word, uint32_t pc) {
+    branch_before_slot& saved = saved_branch;
+    unsigned rd = (word >> 11) & 31u;
+    saved.pc = pc;
+    saved.delay_slot_pc = cpu_state.delay_slot_pc;
+    saved.delay_slot_pending = cpu_state.delay_slot_pending;
+    saved.rd = rd;
+    saved.rd_value = cpu_state.gpr[rd];
+    saved.ra_value = cpu_state.gpr[31];
+    saved.r0_value = cpu_state.gpr[0];
+}
+
+void save_branch(uint32_t word) {
+    save_branch_registers(word, cpu_state.pc);
+    const uint64_t* cop0 = cpu_state.cop0;
+    saved_branch.count = cop0[cop0_reg::count];
+    saved_branch.random = cop0[cop0_reg::random];
+    saved_branch.cause = cop0[cop0_reg::cause];
+    saved_branch.count_phase = console_cpu.count_phase;
+}
+
+// What a run's driver looks at beyond the tracer's: the tracer's notes end its runs; a debugger's
+// breakpoints stop them before a fetch; gdb counts whole instructions and puts a branch back.
+struct run_rules {
+    bool notes_end_run;
+    bool breakpoints;
+    bool whole_instructions;
+};
+
+constexpr uint64_t nothing_saved = ~uint64_t{0};
+
 // Up to `allowed` passes of deferrable words whose fetch and data lie in the windows current now;
 // the passes run. The first word that cannot run here is left as it was.
-uint64_t run_fast_stretch(uint64_t allowed) {
-    const trusted_window fetch = trust(console_windows.fetch);
-    if (fetch.size == 0) return 0;
+template <run_rules rules>
+uint64_t run_fast_stretch(const trusted_window& fetch, uint64_t allowed, console_checked_run& run) {
     // The watch registers are read on the whole path only.
-    bool watching = (cpu_state.cop0[cop0_reg::watch_lo] & 3) != 0;
+    bool watching = watch_armed();
     trusted_windows.load = watching ? trusted_window{} : trust(console_windows.load);
     trusted_windows.store = watching ? trusted_window{} : trust(console_windows.store);
     trusted_windows.running = true;
@@ -88,6 +153,10 @@ uint64_t run_fast_stretch(uint64_t allowed) {
     const uint32_t fetch_size = static_cast<uint32_t>(fetch.size);
     const uint8_t* const fetch_host = fetch.host;
     uint64_t left = allowed;
+    // The pass into the stretch whose branch was saved; its timers are known once the stretch ends.
+    uint64_t saved_at = nothing_saved;
+    uint64_t slot_passes = 0;
+    uint32_t last_word = 0;
     for (; left != 0; --left) {
         int slot = cpu_state.delay_slot_pending == 1;
         uint32_t here = slot ? cpu_state.delay_slot_pc : cpu_state.pc;
@@ -95,52 +164,129 @@ uint64_t run_fast_stretch(uint64_t allowed) {
         if (console_cpu.wide_target_pending) break;
         uint32_t offset = here - fetch_first;
         if (offset >= fetch_size || (here & 3)) break;
+        if constexpr (rules.breakpoints) {
+            if (!slot && code_breakpoint_may_be_at(here) && find_code_breakpoint(here).found) break;
+        }
         const decoded_word& decoded = decode_console_word(here, load_big_endian_32(fetch_host + offset));
         if (!decoded.deferrable) break;
-        decoded_instr = decoded.fields;
+        if constexpr (rules.whole_instructions) {
+            // The timers are the stretch's start values, brought to this pass once it ends.
+            if (!slot && decoded.sets_up_slot) {
+                save_branch_registers(decoded.fields.word, here);
+                saved_at = allowed - left;
+            }
+        }
         console_cpu.last_data_access = {};
         console_pass.here = here;
         console_pass.in_slot = slot;
         console_pass.slot_set = 0;
-        int code = decoded.perform();
+        int code = run_decoded_word(decoded);
         cpu_state.gpr[0] = 0; // a write to r0 is discarded
         if (code != no_exception) [[unlikely]]
             break;
+        last_word = decoded.fields.word;
         if (slot && !console_pass.slot_set) cpu_state.delay_slot_pending = 0;
+        if constexpr (rules.whole_instructions) slot_passes += cpu_state.delay_slot_pending == 1;
     }
     uint64_t passes = allowed - left;
-    // The fetch record as the last pass's fetch left it.
-    if (passes) console_cpu.fetch = {console_pass.here, console_pass.in_slot, 0, 0, 0, 0, 0};
+    run.slot_passes += slot_passes;
+    // The fetch record and the split word as the last pass left them (a simple case reads the
+    // decoded word's own split).
+    if (passes) {
+        console_cpu.fetch = {console_pass.here, console_pass.in_slot, 0, 0, 0, 0, 0};
+        split_instruction(last_word, decoded_instr);
+    }
     console_pass = {};
     trusted_windows = {};
+    if (rules.whole_instructions && saved_at != nothing_saved) {
+        timer_values timers = timers_after(saved_at);
+        saved_branch.random = timers.random;
+        saved_branch.count = timers.count;
+        saved_branch.count_phase = timers.count_phase;
+        saved_branch.cause = cpu_state.cop0[cop0_reg::cause];
+    }
     if (passes) catch_up(passes);
     return passes;
 }
 
-} // namespace
+// A stretch in the current fetch window. Every fetch of it lies in the window: with no breakpoint
+// there, the stretch that looks for none runs.
+template <run_rules rules> uint64_t run_stretch(uint64_t allowed, console_checked_run& run) {
+    const trusted_window fetch = trust(console_windows.fetch);
+    if (fetch.size == 0) return 0;
+    if (!rules.breakpoints ||
+        code_breakpoint_within(low_half(fetch.first), static_cast<uint32_t>(fetch.size)))
+        return run_fast_stretch<rules>(fetch, allowed, run);
+    constexpr run_rules unchecked = {rules.notes_end_run, false, rules.whole_instructions};
+    return run_fast_stretch<unchecked>(fetch, allowed, run);
+}
 
-uint64_t console_run(uint64_t limit, uint32_t stop_before, console_outcome* last) {
+template <run_rules rules>
+uint64_t run_passes(uint64_t limit, console_checked_run& run, console_outcome* last) {
     uint64_t passes = 0;
     if (limit == 0) return 0;
     for (;;) {
         // Only a machine with nothing to report from before the run runs fast.
-        if (run_flag == 1 && machine.devices.notes.count == 0) {
-            uint64_t ran = run_fast_stretch(fast_passes_allowed(limit - passes));
+        if (run_flag == 1 && (!rules.notes_end_run || machine.devices.notes.count == 0)) {
+            uint64_t ran = run_stretch<rules>(fast_passes_allowed(limit - passes), run);
             passes += ran;
             if (passes == limit) {
                 *last = {console_carried_out, 0, console_cpu.fetch.address};
                 break;
             }
         }
+        if constexpr (rules.breakpoints) {
+            if (cpu_state.delay_slot_pending != 1 && find_code_breakpoint(cpu_state.pc).found) {
+                run.at_breakpoint = true;
+                *last = {console_carried_out, 0, cpu_state.pc};
+                break;
+            }
+        }
         console_fetch();
-        console_outcome outcome = console_execute(stop_before);
+        if constexpr (rules.whole_instructions) {
+            if (!console_cpu.fetch.from_slot) save_branch(decoded_instr.word);
+        }
+        console_outcome outcome = console_execute(run.stop_before);
         ++passes;
-        if (outcome.kind != console_carried_out || machine.devices.notes.count != 0 || run_flag != 1 ||
-            passes == limit) {
+        if constexpr (rules.whole_instructions) run.slot_passes += cpu_state.delay_slot_pending == 1;
+        if (outcome.kind != console_carried_out ||
+            (rules.notes_end_run && machine.devices.notes.count != 0) || run_flag != 1 || passes == limit) {
             *last = outcome;
             break;
         }
     }
     machine.fetch_was_delay_slot = console_cpu.fetch.from_slot;
     return passes;
+}
+
+} // namespace
+
+uint64_t console_run(uint64_t limit, uint32_t stop_before, console_outcome* last) {
+    console_checked_run run = {stop_before, false, false, false, 0};
+    return run_passes<run_rules{true, false, false}>(limit, run, last);
+}
+
+uint64_t console_run_checked(uint64_t limit, console_checked_run& run, console_outcome* last) {
+    run.at_breakpoint = false;
+    run.slot_passes = 0;
+    if (run.whole_instructions) {
+        return run.breakpoints ? run_passes<run_rules{false, true, true}>(limit, run, last)
+                               : run_passes<run_rules{false, false, true}>(limit, run, last);
+    }
+    return run.breakpoints ? run_passes<run_rules{false, true, false}>(limit, run, last)
+                           : run_passes<run_rules{false, false, false}>(limit, run, last);
+}
+
+void undo_console_branch() {
+    const branch_before_slot& saved = saved_branch;
+    cpu_state.gpr[31] = saved.ra_value;
+    cpu_state.gpr[saved.rd] = saved.rd_value;
+    cpu_state.gpr[0] = saved.r0_value;
+    cpu_state.pc = saved.pc;
+    cpu_state.delay_slot_pc = saved.delay_slot_pc;
+    cpu_state.delay_slot_pending = saved.delay_slot_pending;
+    cpu_state.cop0[cop0_reg::count] = saved.count;
+    cpu_state.cop0[cop0_reg::random] = saved.random;
+    cpu_state.cop0[cop0_reg::cause] = saved.cause;
+    console_cpu.count_phase = saved.count_phase;
 }

@@ -7,45 +7,21 @@
 #include "machine/console/console_cases.h"
 #include "machine/console/console_state.h"
 #include "machine/console/console_tlb.h"
+#include "machine/console/simple_cases.h"
 
 namespace console_model {
 
 namespace {
 
 int64_t rs_signed() {
-    return static_cast<int64_t>(gpr(decoded_instr.rs));
+    return signed_gpr(decoded_instr.rs);
 }
 int64_t rt_signed() {
-    return static_cast<int64_t>(gpr(decoded_instr.rt));
-}
-
-uint32_t branch_target() {
-    return console_pass.here + 4 + (low_half(sign_extend_16(decoded_instr.immediate)) << 2);
-}
-
-uint64_t link_address() {
-    return sign_extend_32(console_pass.here + 8);
-}
-
-// Not taken, the delay slot still runs (an exception there still reports BD), then the word
-// after it: pc + 8 is the continuation, also for a branch that is itself in a delay slot.
-int branch(bool taken) {
-    set_up_delay_slot(taken ? branch_target() : cpu_state.pc + 8);
-    return no_exception;
-}
-
-// Not taken, a branch-likely annuls its delay slot: execution skips it.
-int branch_likely(bool taken) {
-    if (taken) {
-        set_up_delay_slot(branch_target());
-        return no_exception;
-    }
-    cpu_state.pc += 8;
-    return no_exception;
+    return signed_gpr(decoded_instr.rt);
 }
 
 int conditional(bool taken, bool likely) {
-    return likely ? branch_likely(taken) : branch(taken);
+    return likely ? branch_likely(decoded_instr, taken) : branch(decoded_instr, taken);
 }
 
 // The condition is read before the link is written, so rs = ra compares the old value.
@@ -69,32 +45,14 @@ int conditional_branch(bool taken, bool likely) {
     return conditional(taken, likely);
 }
 
-void set_up_delay_slot(uint32_t continuation) {
-    cpu_state.delay_slot_pc = cpu_state.pc + 4;
-    cpu_state.delay_slot_pending = 1;
-    cpu_state.pc = continuation - 4;
-    console_pass.slot_set = 1;
-}
-
-uint32_t jump_address(uint64_t target) {
-    target = mode_address(target);
-    console_cpu.wide_target_pending = target != sign_extend_32(low_half(target));
-    console_cpu.wide_target = target;
-    return low_half(target);
-}
-
-// The 256 MB region is the delay slot's, not the jump's own.
 int op_j() {
-    set_up_delay_slot(((console_pass.here + 4) & 0xF0000000u) | (decoded_instr.target << 2));
-    return no_exception;
+    return j_case(decoded_instr);
 }
 int op_jal() {
-    cpu_state.gpr[31] = link_address();
-    return op_j();
+    return jal_case(decoded_instr);
 }
 int op_jr() {
-    set_up_delay_slot(jump_address(gpr(decoded_instr.rs)));
-    return no_exception;
+    return jr_case(decoded_instr);
 }
 // The target is read before the link is written, so rd = rs jumps to the old value.
 int op_jalr() {
@@ -105,40 +63,40 @@ int op_jalr() {
 }
 
 int op_beq() {
-    return branch(gpr(decoded_instr.rs) == gpr(decoded_instr.rt));
+    return beq_case(decoded_instr);
 }
 int op_bne() {
-    return branch(gpr(decoded_instr.rs) != gpr(decoded_instr.rt));
+    return bne_case(decoded_instr);
 }
 int op_blez() {
-    return branch(rs_signed() <= 0);
+    return blez_case(decoded_instr);
 }
 int op_bgtz() {
-    return branch(rs_signed() > 0);
+    return bgtz_case(decoded_instr);
 }
 int op_beql() {
-    return branch_likely(gpr(decoded_instr.rs) == gpr(decoded_instr.rt));
+    return beql_case(decoded_instr);
 }
 int op_bnel() {
-    return branch_likely(gpr(decoded_instr.rs) != gpr(decoded_instr.rt));
+    return bnel_case(decoded_instr);
 }
 int op_blezl() {
-    return branch_likely(rs_signed() <= 0);
+    return branch_likely(decoded_instr, rs_signed() <= 0);
 }
 int op_bgtzl() {
-    return branch_likely(rs_signed() > 0);
+    return branch_likely(decoded_instr, rs_signed() > 0);
 }
 int op_bltz() {
-    return branch(rs_signed() < 0);
+    return bltz_case(decoded_instr);
 }
 int op_bgez() {
-    return branch(rs_signed() >= 0);
+    return bgez_case(decoded_instr);
 }
 int op_bltzl() {
-    return branch_likely(rs_signed() < 0);
+    return branch_likely(decoded_instr, rs_signed() < 0);
 }
 int op_bgezl() {
-    return branch_likely(rs_signed() >= 0);
+    return branch_likely(decoded_instr, rs_signed() >= 0);
 }
 // The link is written whether or not the branch is taken.
 int op_bltzal() {

@@ -6,6 +6,7 @@
 #include "machine/console/console_state.h"
 #include "machine/console/console_tlb.h"
 #include "machine/console/fpu.h"
+#include "machine/console/simple_cases.h"
 
 namespace console_model {
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "machine/console/console_cases.h"
+#include "machine/console/simple_cases.h"
 #include "machine/instruction_table.h"
 
 namespace console_model {
@@ -163,8 +164,115 @@ console_case find_case(const instruction_fields& fields) {
     }
 }
 
+constexpr uint64_t bit(unsigned n) {
+    return uint64_t{1} << n;
+}
+constexpr uint64_t primary_branches = bit(op::j) | bit(op::jal) | bit(op::beq) | bit(op::bne) |
+                                      bit(op::blez) | bit(op::bgtz) | bit(op::beql) | bit(op::bnel) |
+                                      bit(op::blezl) | bit(op::bgtzl);
+constexpr uint64_t special_jumps = bit(sp::jr) | bit(sp::jalr);
+constexpr uint64_t regimm_branches = bit(ri::bltz) | bit(ri::bgez) | bit(ri::bltzl) | bit(ri::bgezl) |
+                                     bit(ri::bltzal) | bit(ri::bgezal) | bit(ri::bltzall) | bit(ri::bgezall);
+
+// The jumps and branches: the words that may set a delay slot up.
+bool may_set_up_slot(const instruction_fields& fields) {
+    switch (fields.op) {
+    case opcode::special:
+        return (special_jumps >> fields.funct) & 1;
+    case opcode::regimm:
+        return (regimm_branches >> fields.rt) & 1;
+    case opcode::cop1:
+        return fields.rs == cop_rs::bc;
+    default:
+        return (primary_branches >> fields.op) & 1;
+    }
+}
+
+// The simple cases, each with its table and cell: the switch of a fast run runs the same body
+// as the cell's case, which the check below holds.
+enum table_id : uint8_t { in_primary, in_special, in_regimm };
+
+struct simple_cell {
+    simple_kind kind;
+    table_id table;
+    uint8_t number;
+    console_case perform;
+};
+
+// clang-format off
+constexpr simple_cell simple_cells[] = {
+    {simple_sll, in_special, sp::sll, op_sll},     {simple_srl, in_special, sp::srl, op_srl},
+    {simple_sra, in_special, sp::sra, op_sra},     {simple_addu, in_special, sp::addu, op_addu},
+    {simple_subu, in_special, sp::subu, op_subu},  {simple_and, in_special, sp::and_, op_and},
+    {simple_or, in_special, sp::or_, op_or},       {simple_xor, in_special, sp::xor_, op_xor},
+    {simple_nor, in_special, sp::nor, op_nor},     {simple_slt, in_special, sp::slt, op_slt},
+    {simple_sltu, in_special, sp::sltu, op_sltu},  {simple_jr, in_special, sp::jr, op_jr},
+    {simple_addiu, in_primary, op::addiu, op_addiu}, {simple_slti, in_primary, op::slti, op_slti},
+    {simple_sltiu, in_primary, op::sltiu, op_sltiu}, {simple_andi, in_primary, op::andi, op_andi},
+    {simple_ori, in_primary, op::ori, op_ori},     {simple_xori, in_primary, op::xori, op_xori},
+    {simple_lui, in_primary, op::lui, op_lui},     {simple_beq, in_primary, op::beq, op_beq},
+    {simple_bne, in_primary, op::bne, op_bne},     {simple_blez, in_primary, op::blez, op_blez},
+    {simple_bgtz, in_primary, op::bgtz, op_bgtz},  {simple_beql, in_primary, op::beql, op_beql},
+    {simple_bnel, in_primary, op::bnel, op_bnel},  {simple_j, in_primary, op::j, op_j},
+    {simple_jal, in_primary, op::jal, op_jal},     {simple_lb, in_primary, op::lb, op_lb},
+    {simple_lbu, in_primary, op::lbu, op_lbu},     {simple_lh, in_primary, op::lh, op_lh},
+    {simple_lhu, in_primary, op::lhu, op_lhu},     {simple_lw, in_primary, op::lw, op_lw},
+    {simple_ld, in_primary, op::ld, op_ld},        {simple_sb, in_primary, op::sb, op_sb},
+    {simple_sh, in_primary, op::sh, op_sh},        {simple_sw, in_primary, op::sw, op_sw},
+    {simple_sd, in_primary, op::sd, op_sd},        {simple_bltz, in_regimm, ri::bltz, op_bltz},
+    {simple_bgez, in_regimm, ri::bgez, op_bgez},
+};
+// clang-format on
+
+constexpr const console_cell& cell_of(const simple_cell& simple) {
+    switch (simple.table) {
+    case in_special:
+        return special_table[simple.number];
+    case in_regimm:
+        return regimm_table[simple.number];
+    default:
+        return primary_table[simple.number];
+    }
+}
+
+constexpr bool simple_cells_agree() {
+    for (const simple_cell& simple : simple_cells)
+        if (cell_of(simple).perform != simple.perform) return false;
+    return true;
+}
+static_assert(simple_cells_agree(), "each simple case stands in its own cell");
+
+struct simple_lookup {
+    simple_kind primary[64];
+    simple_kind special[64];
+    simple_kind regimm[32];
+};
+
+constexpr simple_lookup make_simple_lookup() {
+    simple_lookup lookup{};
+    for (const simple_cell& simple : simple_cells) {
+        simple_kind* row = simple.table == in_special  ? lookup.special
+                           : simple.table == in_regimm ? lookup.regimm
+                                                       : lookup.primary;
+        row[simple.number] = simple.kind;
+    }
+    return lookup;
+}
+constexpr simple_lookup simple_kinds = make_simple_lookup();
+
+simple_kind find_simple(const instruction_fields& fields) {
+    switch (fields.op) {
+    case opcode::special:
+        return simple_kinds.special[fields.funct];
+    case opcode::regimm:
+        return simple_kinds.regimm[fields.rt];
+    default:
+        return simple_kinds.primary[fields.op];
+    }
+}
+
 // All zero is the split of word 0 (SLL r0, r0, 0), so every entry of a fresh table is filled.
-constexpr decoded_word decoded_zero = {{}, 1, op_sll};
+constexpr decoded_word decoded_zero = {{}, 1, 0, simple_sll, op_sll};
 static_assert(decoded_zero.fields.word == 0 && decoded_zero.fields.op == opcode::special &&
               decoded_zero.fields.funct == special_fn::sll);
 
@@ -184,6 +292,8 @@ const decoded_word& decode_slow(decoded_word& entry, uint32_t word) {
     entry.perform = find_case(entry.fields);
     // COP0 reads and writes the timers, Status and Cause.
     entry.deferrable = entry.fields.op != opcode::cop0;
+    entry.sets_up_slot = may_set_up_slot(entry.fields);
+    entry.simple = find_simple(entry.fields);
     return entry;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "machine/console/console_cases.h"
+#include "machine/console/simple_cases.h"
 
 namespace console_model {
 
@@ -40,11 +41,6 @@ int write_rd_32(uint32_t value) {
 // The 64-bit instructions are reserved in 32-bit user and supervisor mode.
 bool doubleword_reserved() {
     return !doubleword_operations_allowed();
-}
-
-// count is 0..63.
-uint64_t shift_right_arithmetic(uint64_t value, unsigned count) {
-    return static_cast<uint64_t>(static_cast<int64_t>(value) >> count);
 }
 
 // Two's-complement overflow: both operands of one sign, the result of the other.
@@ -128,16 +124,15 @@ quotient_remainder divide_unsigned_64(uint64_t dividend, uint64_t divisor) {
 
 } // namespace
 
-// Shifts by sa. SRA shifts all 64 bits of rt and keeps the low word, as the VR4300 does, so bits
-// of the high half come in when rt is not a sign-extended word.
+// Shifts by sa, and the variable shifts; SRA and SRAV shift all 64 bits of rt (simple_cases.h).
 int op_sll() {
-    return write_rd_32(rt_low() << decoded_instr.sa);
+    return sll_case(decoded_instr);
 }
 int op_srl() {
-    return write_rd_32(rt_low() >> decoded_instr.sa);
+    return srl_case(decoded_instr);
 }
 int op_sra() {
-    return write_rd_32(low_half(shift_right_arithmetic(rt_value(), decoded_instr.sa)));
+    return sra_case(decoded_instr);
 }
 int op_sllv() {
     return write_rd_32(rt_low() << (rs_low() & 31));
@@ -190,13 +185,13 @@ int op_add() {
     return add_32(rs_low(), rt_low(), true, true);
 }
 int op_addu() {
-    return add_32(rs_low(), rt_low(), false, true);
+    return addu_case(decoded_instr);
 }
 int op_addi() {
     return add_32(rs_low(), low_half(immediate_signed()), true, false);
 }
 int op_addiu() {
-    return add_32(rs_low(), low_half(immediate_signed()), false, false);
+    return addiu_case(decoded_instr);
 }
 int op_sub() {
     uint32_t difference = rs_low() - rt_low();
@@ -204,7 +199,7 @@ int op_sub() {
     return write_rd_32(difference);
 }
 int op_subu() {
-    return write_rd_32(rs_low() - rt_low());
+    return subu_case(decoded_instr);
 }
 int op_dadd() {
     return add_64(rs_value(), rt_value(), true, true);
@@ -230,43 +225,41 @@ int op_dsubu() {
 }
 
 int op_slt() {
-    return write_rd(static_cast<int64_t>(rs_value()) < static_cast<int64_t>(rt_value()) ? 1 : 0);
+    return slt_case(decoded_instr);
 }
 int op_sltu() {
-    return write_rd(rs_value() < rt_value() ? 1 : 0);
+    return sltu_case(decoded_instr);
 }
 int op_slti() {
-    return write_rt(static_cast<int64_t>(rs_value()) < static_cast<int64_t>(immediate_signed()) ? 1 : 0);
+    return slti_case(decoded_instr);
 }
-// The immediate is sign-extended, then compared as unsigned.
 int op_sltiu() {
-    return write_rt(rs_value() < immediate_signed() ? 1 : 0);
+    return sltiu_case(decoded_instr);
 }
 
 int op_and() {
-    return write_rd(rs_value() & rt_value());
+    return and_case(decoded_instr);
 }
 int op_or() {
-    return write_rd(rs_value() | rt_value());
+    return or_case(decoded_instr);
 }
 int op_xor() {
-    return write_rd(rs_value() ^ rt_value());
+    return xor_case(decoded_instr);
 }
 int op_nor() {
-    return write_rd(~(rs_value() | rt_value()));
+    return nor_case(decoded_instr);
 }
-// The logical immediates are zero-extended.
 int op_andi() {
-    return write_rt(rs_value() & decoded_instr.immediate);
+    return andi_case(decoded_instr);
 }
 int op_ori() {
-    return write_rt(rs_value() | decoded_instr.immediate);
+    return ori_case(decoded_instr);
 }
 int op_xori() {
-    return write_rt(rs_value() ^ decoded_instr.immediate);
+    return xori_case(decoded_instr);
 }
 int op_lui() {
-    return write_rt(sign_extend_32(uint32_t{decoded_instr.immediate} << 16));
+    return lui_case(decoded_instr);
 }
 
 int op_mfhi() {

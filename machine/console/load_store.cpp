@@ -12,6 +12,7 @@
 #include "machine/console/console_state.h"
 #include "machine/console/console_tlb.h"
 #include "machine/console/fpu.h"
+#include "machine/console/simple_cases.h"
 #include "machine/console/translation_window.h"
 #include "machine/instruction_table.h"
 
@@ -72,9 +73,7 @@ struct access_plan {
 access_plan plan_access(const instruction_fields& fields) {
     const access_shape& shape = shapes[fields.op];
     if (shape.form == not_memory) return {no_access, 0, 0, 0, false};
-    // r0 as 0 also for a debugger's question before the word runs, whatever its slot holds.
-    uint64_t base = fields.rs == 0 ? 0 : cpu_state.gpr[fields.rs];
-    uint64_t effective = mode_address(base + sign_extend_16(fields.immediate));
+    uint64_t effective = effective_address(fields);
     uint8_t offset = static_cast<uint8_t>(effective & (shape.width - 1u));
     switch (shape.form) {
     case left_end:
@@ -90,9 +89,9 @@ bool watch_hit(uint32_t physical, access_direction direction) {
     constexpr uint32_t watch_read = 2, watch_write = 1;
     // Not raised inside a handler: the watch would only repeat at once on the handler's own access.
     if (status_register() & (status_bits::exl | status_bits::erl)) return false;
+    if (!watch_armed()) return false;
     uint32_t watch_lo = low_half(cpu_state.cop0[cop0_reg::watch_lo]);
     if (!(watch_lo & (direction == reads ? watch_read : watch_write))) return false;
-    if (cpu_state.cop0[cop0_reg::watch_hi] & 0xF) return false; // physical bits 35..32: never set here
     return (physical >> 3) == (watch_lo >> 3);
 }
 
@@ -114,10 +113,9 @@ int reach(const access_plan& plan, uint32_t* physical, uint8_t** host = nullptr,
                              is_store ? exception_code::address_store : exception_code::address_load, 0);
     // A fast run has found its windows current and the watch unarmed.
     const trusted_window& trusted = is_store ? trusted_windows.store : trusted_windows.load;
-    if (uint64_t offset = plan.first - trusted.first; offset < trusted.size) [[likely]] {
-        *physical = trusted.physical + static_cast<uint32_t>(offset);
-        if (host) *host = trusted.host + offset;
-        console_cpu.last_data_access = {plan.direction, plan.size, plan.first};
+    if (uint8_t* bytes = through_trusted(trusted, plan.direction, plan.size, plan.first)) [[likely]] {
+        *physical = trusted.physical + static_cast<uint32_t>(bytes - trusted.host);
+        if (host) *host = bytes;
         return no_exception;
     }
     if (trusted_windows.running) return leave_fast_run;
@@ -134,8 +132,8 @@ int reach(const access_plan& plan, uint32_t* physical, uint8_t** host = nullptr,
 }
 
 // Reads the instruction's bytes into *value (big-endian, right-aligned).
-int load_bytes(uint64_t* value, access_plan* used = nullptr) {
-    access_plan plan = plan_access(decoded_instr);
+int load_planned(const instruction_fields& f, uint64_t* value, access_plan* used) {
+    access_plan plan = plan_access(f);
     uint32_t physical = 0;
     uint8_t* host = nullptr;
     if (int code = reach(plan, &physical, &host); code != no_exception) return code;
@@ -144,30 +142,16 @@ int load_bytes(uint64_t* value, access_plan* used = nullptr) {
     return no_exception;
 }
 
-// A pass's store goes through the bus; a fast run's, which reach gives the bytes of plain memory
-// only then, writes them itself.
-int store_bytes(uint64_t value) {
-    access_plan plan = plan_access(decoded_instr);
-    uint32_t physical = 0;
-    uint8_t* host = nullptr;
-    if (int code = reach(plan, &physical, &host, true); code != no_exception) return code;
-    if (host) {
-        store_big_endian(host, value, plan.size);
-        mark_touched(host);
-        mark_touched(host + plan.size - 1);
-    } else {
-        console_bus_write(physical, value, plan.size);
-    }
-    return no_exception;
+int load_bytes(uint64_t* value, access_plan* used = nullptr) {
+    return load_planned(decoded_instr, value, used);
 }
 
 int write_rt(uint64_t value) {
-    cpu_state.gpr[decoded_instr.rt] = value;
-    return next_instruction();
+    return console_model::write_rt(decoded_instr, value);
 }
 
 int done(int code) {
-    return code != no_exception ? code : next_instruction();
+    return stored(code);
 }
 
 uint64_t low_bytes_mask(unsigned bytes) {
@@ -208,7 +192,7 @@ int store_conditional(uint64_t value) {
         cpu_state.gpr[decoded_instr.rt] = 0;
         return next_instruction();
     }
-    int code = store_bytes(value);
+    int code = store_bytes(decoded_instr, value);
     if (code != no_exception) return code;
     cpu_state.gpr[decoded_instr.rt] = 1;
     return next_instruction();
@@ -216,30 +200,38 @@ int store_conditional(uint64_t value) {
 
 } // namespace
 
+int load_bytes(const instruction_fields& f, uint64_t* value) {
+    return load_planned(f, value, nullptr);
+}
+
+// A pass's store goes through the bus; a fast run's, which reach gives the bytes of plain memory
+// only then, writes them itself.
+int store_bytes(const instruction_fields& f, uint64_t value) {
+    access_plan plan = plan_access(f);
+    uint32_t physical = 0;
+    uint8_t* host = nullptr;
+    if (int code = reach(plan, &physical, &host, true); code != no_exception) return code;
+    if (host)
+        store_into(host, value, plan.size);
+    else
+        console_bus_write(physical, value, plan.size);
+    return no_exception;
+}
+
 int op_lb() {
-    uint64_t value = 0;
-    if (int code = load_bytes(&value); code != no_exception) return code;
-    return write_rt(sign_extend_8(static_cast<uint32_t>(value)));
+    return lb_case(decoded_instr);
 }
 int op_lbu() {
-    uint64_t value = 0;
-    if (int code = load_bytes(&value); code != no_exception) return code;
-    return write_rt(value);
+    return lbu_case(decoded_instr);
 }
 int op_lh() {
-    uint64_t value = 0;
-    if (int code = load_bytes(&value); code != no_exception) return code;
-    return write_rt(sign_extend_16(static_cast<uint32_t>(value)));
+    return lh_case(decoded_instr);
 }
 int op_lhu() {
-    uint64_t value = 0;
-    if (int code = load_bytes(&value); code != no_exception) return code;
-    return write_rt(value);
+    return lhu_case(decoded_instr);
 }
 int op_lw() {
-    uint64_t value = 0;
-    if (int code = load_bytes(&value); code != no_exception) return code;
-    return write_rt(sign_extend_32(static_cast<uint32_t>(value)));
+    return lw_case(decoded_instr);
 }
 int op_lwu() {
     if (!doubleword_operations_allowed()) return reserved_instruction();
@@ -248,10 +240,7 @@ int op_lwu() {
     return write_rt(value);
 }
 int op_ld() {
-    if (!doubleword_operations_allowed()) return reserved_instruction();
-    uint64_t value = 0;
-    if (int code = load_bytes(&value); code != no_exception) return code;
-    return write_rt(value);
+    return ld_case(decoded_instr);
 }
 
 // LWL fills the word from its high end and always writes bit 31, so the result is sign-extended.
@@ -298,35 +287,33 @@ int op_lld() {
     return write_rt(value);
 }
 
-// The bus takes the low bytes of the value, as many as the plan moves.
 int op_sb() {
-    return done(store_bytes(rt_value()));
+    return sb_case(decoded_instr);
 }
 int op_sh() {
-    return done(store_bytes(rt_value()));
+    return sh_case(decoded_instr);
 }
 int op_sw() {
-    return done(store_bytes(rt_value()));
+    return sw_case(decoded_instr);
 }
 int op_sd() {
-    if (!doubleword_operations_allowed()) return reserved_instruction();
-    return done(store_bytes(rt_value()));
+    return sd_case(decoded_instr);
 }
 // SWL and SDL store the register's high end from the address up to the end of the word; SWR
 // and SDR its low end from the start of the word up to the address.
 int op_swl() {
-    return done(store_bytes(gpr_low(decoded_instr.rt) >> (8 * offset_in(4))));
+    return done(store_bytes(decoded_instr, gpr_low(decoded_instr.rt) >> (8 * offset_in(4))));
 }
 int op_swr() {
-    return done(store_bytes(gpr_low(decoded_instr.rt)));
+    return done(store_bytes(decoded_instr, gpr_low(decoded_instr.rt)));
 }
 int op_sdl() {
     if (!doubleword_operations_allowed()) return reserved_instruction();
-    return done(store_bytes(rt_value() >> (8 * offset_in(8))));
+    return done(store_bytes(decoded_instr, rt_value() >> (8 * offset_in(8))));
 }
 int op_sdr() {
     if (!doubleword_operations_allowed()) return reserved_instruction();
-    return done(store_bytes(rt_value()));
+    return done(store_bytes(decoded_instr, rt_value()));
 }
 
 int op_sc() {
@@ -354,11 +341,11 @@ int op_ldc1() {
 }
 int op_swc1() {
     if (!cop1_usable()) return coprocessor_unusable(1);
-    return done(store_bytes(fpr_read_single(cpu_state.fpr, decoded_instr.rt, fpu_mode_64())));
+    return done(store_bytes(decoded_instr, fpr_read_single(cpu_state.fpr, decoded_instr.rt, fpu_mode_64())));
 }
 int op_sdc1() {
     if (!cop1_usable()) return coprocessor_unusable(1);
-    return done(store_bytes(fpr_read_double(cpu_state.fpr, decoded_instr.rt, fpu_mode_64())));
+    return done(store_bytes(decoded_instr, fpr_read_double(cpu_state.fpr, decoded_instr.rt, fpu_mode_64())));
 }
 
 // No caches are modelled, so no cache operation has anything to do; it is still COP0's, and

@@ -28,8 +28,9 @@ constexpr uint32_t at(int word) {
 }
 
 enum program_kind : int {
-    forever, // t0 and t1 count up in a loop that never ends
-    counted, // t0 counts to 100, then t1 once, then BREAK
+    forever,      // t0 and t1 count up in a loop that never ends
+    counted,      // t0 counts to 100, then t1 once, then BREAK
+    long_counted, // the same to 20000: runs of many looks, in fast stretches
 };
 
 void load_program(program_kind kind) {
@@ -39,8 +40,9 @@ void load_program(program_kind kind) {
             {addiu(t0, t0, 1), addiu(t1, t1, 1), beq(zero, zero, branch_offset(at(2), at(0))), nop()});
         break;
     case counted:
-        put_boot_words({addiu(t2, zero, 100), addiu(t0, t0, 1), bne(t0, t2, branch_offset(at(2), at(1))),
-                        nop(), addiu(t1, t1, 1), break_()});
+    case long_counted:
+        put_boot_words({addiu(t2, zero, kind == counted ? 100 : 20000), addiu(t0, t0, 1),
+                        bne(t0, t2, branch_offset(at(2), at(1))), nop(), addiu(t1, t1, 1), break_()});
         break;
     }
 }
@@ -134,6 +136,26 @@ const run_case run_cases[] = {
      100,
      0,
      "Reached A4000050 after 300 instructions",
+     1},
+    // Past several looks for a key (q comes only when awaited at the prompt): the stop and the
+    // count are those of pass after pass.
+    {"c_stops_at_a_breakpoint_after_many_looks",
+     long_counted,
+     {at(4)},
+     "c@q",
+     at(4),
+     20000,
+     0,
+     "Breakpoint at PC: A4000050 after 60000 instructions",
+     1},
+    {"u_passes_one_in_a_delay_slot_many_times",
+     long_counted,
+     {at(3)},
+     "uA4000050{enter}@q",
+     at(4),
+     20000,
+     0,
+     "Reached A4000050 after 60000 instructions",
      1},
     // The field's ESC: nothing runs.
     {"u_cancelled", counted, {}, "uA40{esc}q", at(1), 0, 0, nullptr, 0},

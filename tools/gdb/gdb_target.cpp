@@ -1,5 +1,6 @@
 #include "tools/gdb/gdb_target.h"
 
+#include "machine/console/checked_run_report.h"
 #include "machine/console/console_cop0.h"
 #include "machine/cpu_state.h"
 #include "machine/debug_checks.h"
@@ -96,6 +97,44 @@ bool console_bytes_writable(uint64_t address, size_t length) {
     return true;
 }
 
+// A stop the run has met: a stop found before a slot's instruction is reported before its branch,
+// which undo puts back; what the next resume from this place must leave to the machine is kept.
+stop_report report_stop(const pass_report& pass, stop_report stop, void (*undo)()) {
+    const bool console = machine.model == model_console;
+    if (!pass.ran && cpu_state.delay_slot_pending == 1) undo();
+    // The console keeps the fault check on, so that every pass saves what a branch undo
+    // needs; its faults are exceptions, stopped before through stop_before. An interrupt
+    // met by a pass whose fetch the bus refused reports the refusal.
+    bool before_exception =
+        !pass.ran && (pass.reason == pass_exception || pass.reason == pass_refused_access);
+    stop_left left = console ? (before_exception ? left_exception : left_nothing)
+                             : (is_fault(stop.kind) ? left_fault : left_nothing);
+    if (left != left_nothing)
+        last_stop = {left, cpu_state.pc, cpu_state.delay_slot_pc, cpu_state.delay_slot_pending};
+    return stop;
+}
+
+// The rest of a console continue from a whole instruction's end, with no watchpoint set, in fast
+// runs that stop where pass after pass would: before a breakpoint, before a caught exception
+// (its branch put back), at a refused access, and for the interrupt check after every
+// interrupt_poll_mask + 1 whole instructions, counted on from done.
+stop_report continue_on_console(uint64_t done, interrupt_poll interrupted) {
+    console_checked_run run = {exceptions_to_stop_before(), false, true, false, 0};
+    for (;;) {
+        // Each whole instruction is at least one pass, so this many passes end none past the check.
+        const uint64_t whole_left = interrupt_poll_mask + 1 - (done & interrupt_poll_mask);
+        run.breakpoints = code_breakpoint_count != 0;
+        console_outcome last{};
+        const uint64_t passes = console_run_checked(whole_left, run, &last);
+        const pass_report pass = report_checked_run(run, last);
+        stop_report stop = stop_for(pass);
+        if (stop.kind != stop_none) return report_stop(pass, stop, undo_console_branch);
+        done += passes - run.slot_passes;
+        if ((done & interrupt_poll_mask) == 0 && interrupted && interrupted())
+            return {stop_interrupted, signal_interrupt, watch_write, 0};
+    }
+}
+
 } // namespace
 
 int signal_for_exception(unsigned exception) {
@@ -154,7 +193,7 @@ int write_target_memory(uint64_t address, const uint8_t* data, size_t length) {
 stop_report resume_target(int single_step, interrupt_poll interrupted) {
     run_flag = 1;
     const bool console = machine.model == model_console;
-    stop_left left = left_here();
+    const stop_left left = left_here();
     last_stop = {};
     unsigned checks = check_watchpoints | (left == left_fault ? 0u : unsigned{check_faults});
     uint32_t stop_before = left == left_exception ? 0 : exceptions_to_stop_before();
@@ -168,24 +207,14 @@ stop_report resume_target(int single_step, interrupt_poll interrupted) {
             run_flag = 1;
             stop.kind = stop_none;
         }
-        if (stop.kind != stop_none) {
-            if (!pass.ran && cpu_state.delay_slot_pending == 1) undo_branch_before_slot();
-            // The console keeps the fault check on, so that every pass saves what a branch undo
-            // needs; its faults are exceptions, stopped before through stop_before. An interrupt
-            // met by a pass whose fetch the bus refused reports the refusal.
-            bool before_exception =
-                !pass.ran && (pass.reason == pass_exception || pass.reason == pass_refused_access);
-            left = console ? (before_exception ? left_exception : left_nothing)
-                           : (is_fault(stop.kind) ? left_fault : left_nothing);
-            if (left != left_nothing)
-                last_stop = {left, cpu_state.pc, cpu_state.delay_slot_pc, cpu_state.delay_slot_pending};
-            return stop;
-        }
+        if (stop.kind != stop_none) return report_stop(pass, stop, undo_branch_before_slot);
         if (cpu_state.delay_slot_pending == 1) continue;
         if (single_step) return {stop_step_done, signal_trap, watch_write, 0};
         checks = check_breakpoints | check_watchpoints | check_faults;
         stop_before = exceptions_to_stop_before();
         if ((++done & interrupt_poll_mask) == 0 && interrupted && interrupted())
             return {stop_interrupted, signal_interrupt, watch_write, 0};
+        // A watchpoint needs the data access of every word looked at before it runs.
+        if (console && watchpoint_count == 0) return continue_on_console(done, interrupted);
     }
 }

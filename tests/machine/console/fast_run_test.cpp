@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "devices_fixture.h"
+#include "machine/console/checked_run_report.h"
+#include "machine/console/simple_cases.h"
+#include "machine/debug_checks.h"
 #include "machine/memory_map.h"
 #include "machine/pass.h"
 #include "tools/demo_rom/mips_encoder.h"
@@ -298,6 +302,262 @@ TEST(fast_run, the_handlers_saw_the_timers_and_the_vi_move) {
     vi_interrupts();
     run_in_runs(40000, 1u << 20, 0, notes);
     EXPECT_EQ(read_bytes(data_physical + 0x48, 4), 2u) << "VI_V_CURRENT read at its interrupt";
+}
+
+// ---- the simple cases' switch against the tables ----
+
+// Register values whose halves tell sign extension from none: t1 a negative word, t2 a value
+// that is no sign-extended word, t3 -5; a0 the data page, a2 the VI's registers.
+void simple_case_start(uint32_t word) {
+    loop_start();
+    put_program(code_physical, {word, m::nop(), m::nop(), m::nop(), m::nop(), m::nop(), m::nop()});
+    put_words(data_physical, {0x80FF7F01u, 0x89ABCDEFu, 0xFEDCBA98u, 0x76543210u});
+    cpu_state.gpr[m::t1] = sign_extend_32(0x80001234u);
+    cpu_state.gpr[m::t2] = 0x0000000123456789ull;
+    cpu_state.gpr[m::t3] = ~uint64_t{4};
+    cpu_state.gpr[m::a2] = sign_extend_32(0xA4400000u);
+    cpu_state.gpr[m::t7] = sign_extend_32(code_address + 20);
+}
+
+TEST(fast_run, each_simple_case_runs_in_a_fast_run_as_its_table_cell_runs_it) {
+    const uint32_t forward = 2; // a branch's offset to code_address + 12 from code_address
+    const uint32_t words[] = {
+        m::sll(m::t0, m::t2, 4),
+        m::srl(m::t0, m::t3, 1),
+        m::sra(m::t0, m::t2, 3),
+        m::addu(m::t0, m::t1, m::t2),
+        m::r_form(0, m::t3, m::t1, m::t0, 0, 0x23),
+        m::and_(m::t0, m::t1, m::t2),
+        m::or_(m::t0, m::t1, m::t2),
+        m::xor_(m::t0, m::t1, m::t2),
+        m::nor(m::t0, m::t1, m::t2),
+        m::slt(m::t0, m::t3, m::t1),
+        m::sltu(m::t0, m::t3, m::t1),
+        m::addiu(m::t0, m::t1, 0x8000),
+        m::addiu(m::zero, m::t1, 5),
+        m::slti(m::t0, m::t3, 0xFFFF),
+        m::sltiu(m::t0, m::t1, 0xFFFF),
+        m::andi(m::t0, m::t3, 0x8001),
+        m::ori(m::t0, m::t3, 0x8001),
+        m::i_form(opcode::xori, m::t3, m::t0, 0x8001),
+        m::lui(m::t0, 0x8001),
+        m::beq(m::t1, m::t1, forward),
+        m::bne(m::t1, m::t1, forward),
+        m::i_form(opcode::blez, m::t3, 0, forward),
+        m::i_form(opcode::bgtz, m::t3, 0, forward),
+        m::beql(m::t1, m::t2, forward),
+        m::bnel(m::t1, m::t2, forward),
+        m::i_form(opcode::regimm, m::t3, regimm_rt::bltz, forward),
+        m::i_form(opcode::regimm, m::t1, regimm_rt::bgez, forward),
+        m::j(m::jump_index(code_address + 16)),
+        m::jal(m::jump_index(code_address + 16)),
+        m::jr(m::t7),
+        // Loads and stores: sign and m::zero extension, a misaligned one (an address error) and one
+        // on a device's register (a whole pass).
+        m::lb(m::t0, 0, m::a0),
+        m::lbu(m::t0, 0, m::a0),
+        m::i_form(opcode::lh, m::a0, m::t0, 0),
+        m::i_form(opcode::lhu, m::a0, m::t0, 0),
+        m::lw(m::t0, 4, m::a0),
+        m::ld(m::t0, 8, m::a0),
+        m::lw(m::t0, 2, m::a0),
+        m::lw(m::t0, 0x10, m::a2),
+        m::i_form(opcode::lhu, m::a0, m::t0, 3),
+        m::sb(m::t2, 1, m::a0),
+        m::sh(m::t2, 2, m::a0),
+        m::sw(m::t2, 4, m::a0),
+        m::sd(m::t2, 8, m::a0),
+        m::sw(m::t2, 1, m::a0),
+        m::sd(m::t1, 4, m::a0),
+        m::sw(m::t2, 0x10, m::a2),
+    };
+    for (uint32_t word : words) {
+        char label[40];
+        std::snprintf(label, sizeof label, "word %08X", word);
+        simple_case_start(word);
+        EXPECT_NE(console_model::decode_console_word(code_address, word).simple, console_model::not_simple)
+            << label << " is a simple case";
+        const whole_machine start = save_machine();
+        std::vector<noted> expected_notes, notes;
+        run_pass_by_pass(6, 0, expected_notes);
+        const whole_machine expected = save_machine();
+        load_machine(start);
+        run_in_runs(6, 6, 0, notes);
+        expect_same_machine(expected, label);
+    }
+}
+
+// ---- console_run_checked against the checked pass ----
+
+// What c and gdb run between their looks: checked passes until `passes` have run or one stops
+// before its instruction (a breakpoint, or an exception stopped before). The passes that ran.
+// gdb's stop before a delay slot's exception puts its branch back.
+uint64_t checked_pass_by_pass(uint64_t passes, uint32_t stop_before, bool whole, pass_report& last) {
+    // The fault check takes the checked pass, which saves what the undo needs, as gdb's does.
+    const unsigned checks = check_breakpoints | (whole ? unsigned{check_faults} : 0u);
+    for (uint64_t n = 0; n < passes; ++n) {
+        last = run_pass(checks, stop_before);
+        if (last.ran) continue;
+        if (whole && cpu_state.delay_slot_pending == 1) undo_branch_before_slot();
+        return n;
+    }
+    return passes;
+}
+
+uint64_t checked_in_runs(uint64_t passes, uint64_t most, uint32_t stop_before, bool whole,
+                         pass_report& last) {
+    console_checked_run run = {stop_before, code_breakpoint_count != 0, whole, false, 0};
+    for (uint64_t n = 0; n < passes;) {
+        console_outcome outcome{};
+        uint64_t ran = console_run_checked(passes - n < most ? passes - n : most, run, &outcome);
+        last = report_checked_run(run, outcome);
+        n += passes_carried(ran, outcome);
+        if (last.ran) continue;
+        if (whole && cpu_state.delay_slot_pending == 1) undo_console_branch();
+        return n;
+    }
+    return passes;
+}
+
+// The work loop runs 3000 rounds, then t7 counts once and a BREAK ends the program.
+constexpr uint32_t after_loop = code_address + 32;
+void counted_loop() {
+    loop_start();
+    std::vector<uint32_t> words = work_loop;
+    words.push_back(m::addiu(m::t7, m::t7, 1));
+    words.push_back(m::break_());
+    put_program(code_physical, words);
+    cpu_state.gpr[m::t5] = 3000;
+}
+
+// The same code run through kseg1.
+void counted_loop_in_kseg1() {
+    counted_loop();
+    cpu_state.pc = code_address | 0x20000000u;
+}
+
+// A JAL whose delay slot overflows once t6 passes the top: in the first round, or after about
+// 2000 rounds of deferred timers; JALR links t8 instead.
+constexpr uint32_t subroutine = code_address + 0x100;
+void overflow_in_slot(uint32_t link_word, uint64_t t6) {
+    loop_start();
+    put_program(code_physical,
+                {
+                    m::addiu(m::t0, m::t0, 1),
+                    link_word,
+                    m::add(m::t6, m::t6, m::t9), // the slot
+                    m::beq(m::zero, m::zero, m::branch_offset(code_address + 12, code_address)),
+                    m::nop(),
+                });
+    put_program(subroutine & 0x1FFFFFFF, {m::jr(m::ra), m::nop()});
+    cpu_state.gpr[m::t6] = t6;
+    cpu_state.gpr[m::t9] = 0x00100000;
+    cpu_state.gpr[m::ra] = 0x1234;
+    cpu_state.gpr[m::t8] = 0x5678;
+    cpu_state.gpr[m::t7] = sign_extend_32(subroutine);
+}
+void jal_overflows_at_once() {
+    overflow_in_slot(m::jal(m::jump_index(subroutine)), 0x7FFFFFFF);
+}
+void jal_overflows_later() {
+    overflow_in_slot(m::jal(m::jump_index(subroutine)), 0);
+}
+void jalr_overflows_at_once() {
+    overflow_in_slot(m::jalr(m::t8, m::t7), 0x7FFFFFFF);
+    put_program(subroutine & 0x1FFFFFFF, {m::jr(m::t8), m::nop()});
+}
+
+struct checked_run_case {
+    const char* label;
+    void (*prepare)();
+    std::vector<uint32_t> breakpoints;
+    std::vector<uint32_t> removed; // set, then taken away again before the run
+    uint64_t passes;
+    uint32_t stop_before;
+    uint32_t stop_address; // of the last pass: where the run stopped
+};
+
+TEST(fast_run, console_run_checked_stops_where_the_checked_pass_stops) {
+    constexpr uint32_t bp = bit_of(exception_code::breakpoint), ov = bit_of(exception_code::overflow);
+    constexpr uint32_t eret_address = 0x80000180u + 44;
+    const checked_run_case cases[] = {
+        {"no breakpoint", counted_loop, {}, {}, 30000, bp, after_loop + 4},
+        {"a breakpoint after the loop", counted_loop, {after_loop}, {}, 30000, bp, after_loop},
+        {"one through kseg1", counted_loop, {after_loop | 0x20000000u}, {}, 30000, bp, after_loop},
+        {"one through kseg0 met in kseg1",
+         counted_loop_in_kseg1,
+         {after_loop},
+         {},
+         30000,
+         bp,
+         after_loop | 0x20000000u},
+        {"one in the delay slot is passed by",
+         counted_loop,
+         {code_address + 28},
+         {},
+         30000,
+         bp,
+         after_loop + 4},
+        {"one 16 KB on shares the filter only",
+         counted_loop,
+         {after_loop + 0x4000},
+         {},
+         30000,
+         bp,
+         after_loop + 4},
+        {"one removed is gone, the other stays",
+         counted_loop,
+         {after_loop},
+         {code_address},
+         30000,
+         bp,
+         after_loop},
+        {"one moved in the table by a removal",
+         counted_loop,
+         {code_address, after_loop},
+         {code_address},
+         30000,
+         bp,
+         after_loop},
+        {"at the handler of a timer interrupt", timer_interrupts, {eret_address}, {}, 9000, 0, eret_address},
+        {"at the handler of a VI interrupt", vi_interrupts, {eret_address}, {}, 40000, 0, eret_address},
+        {"in a mapped page", mapped_loop, {0x00400010u}, {}, 7000, 0, 0x00400010u},
+        {"overflow in a JAL's slot", jal_overflows_at_once, {}, {}, 100, ov, code_address + 8},
+        {"overflow in a JAL's slot later", jal_overflows_later, {}, {}, 30000, ov, code_address + 8},
+        {"overflow in a JALR's slot", jalr_overflows_at_once, {}, {}, 100, ov, code_address + 8},
+    };
+    const uint64_t lengths[] = {1, 7, 2975, 1u << 20};
+    for (const checked_run_case& c : cases) {
+        for (bool whole : {false, true}) {
+            c.prepare();
+            clear_debug_checks();
+            for (uint32_t address : c.breakpoints)
+                insert_code_breakpoint(address);
+            for (uint32_t address : c.removed)
+                remove_code_breakpoint(address);
+            const whole_machine start = save_machine();
+            pass_report expected_last{};
+            const uint64_t expected_passes =
+                checked_pass_by_pass(c.passes, c.stop_before, whole, expected_last);
+            const whole_machine expected = save_machine();
+            std::string label = std::string(c.label) + (whole ? ", whole instructions" : "");
+            EXPECT_FALSE(expected_last.ran) << label << ": the program stops";
+            EXPECT_EQ(expected_last.instruction_address, c.stop_address) << label;
+            for (uint64_t most : lengths) {
+                load_machine(start);
+                std::string run_label = label + " in runs of " + std::to_string(most);
+                pass_report last{};
+                EXPECT_EQ(checked_in_runs(c.passes, most, c.stop_before, whole, last), expected_passes)
+                    << run_label;
+                EXPECT_EQ(last.reason, expected_last.reason) << run_label;
+                EXPECT_EQ(last.ran, expected_last.ran) << run_label;
+                EXPECT_EQ(last.exception, expected_last.exception) << run_label;
+                EXPECT_EQ(last.instruction_address, expected_last.instruction_address) << run_label;
+                expect_same_machine(expected, run_label.c_str());
+            }
+        }
+    }
+    clear_debug_checks();
 }
 
 // ---- decoded words and code rewritten ----

@@ -244,6 +244,124 @@ TEST_F(console_target, ExceptionInADelaySlotStopsAtItsBranchWithTheBranchUndone)
     }
 }
 
+// ---- Continues in fast runs against the checked pass ----
+
+// A watchpoint on bytes no program here touches: the continue then checks every pass, as it did
+// before continues ran fast.
+constexpr uint32_t untouched = 0x80300000u;
+
+int polls_left;
+int interrupt_at_the_third_poll() {
+    return --polls_left <= 0;
+}
+
+void put_program(uint32_t address, const std::vector<uint32_t>& words) {
+    for (uint32_t word : words)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            poke_byte(address++, static_cast<uint8_t>(word >> shift));
+}
+
+// The counted loop: t0 counts to `rounds`, then t3 once, then BREAK.
+void counted_loop(uint32_t rounds) {
+    put_program(boot(0), {addiu(t2, zero, static_cast<uint16_t>(rounds)), addiu(t0, t0, 1), addu(t1, t1, t0),
+                          bne(t0, t2, branch_offset(boot(3), boot(1))), nop(), addiu(t3, t3, 1), break_()});
+}
+
+struct continue_case {
+    const char* name;
+    void (*prepare)();
+    // Before the second resume.
+    void (*between)();
+    interrupt_poll poll;
+    stop_kind first_kind; // what the first continue stops at, and where
+    uint32_t first_pc;
+};
+
+void loop_to_a_breakpoint() {
+    counted_loop(3000);
+    insert_breakpoint(boot(5));
+}
+void breakpoint_at_the_loop_head() {
+    counted_loop(3000);
+    insert_breakpoint(boot(1));
+}
+void breakpoint_moved_after_the_loop() {
+    remove_breakpoint(boot(1));
+    insert_breakpoint(boot(5));
+}
+// The slot of a JAL overflows after about 2000 rounds, caught: the stop puts the JAL back.
+void overflow_in_a_slot_caught() {
+    put_program(boot(0), {addiu(t0, t0, 1), jal(jump_index(0xA4000100u)), add(t6, t6, t9),
+                          beq(zero, zero, branch_offset(boot(3), boot(0))), nop()});
+    put_program(0xA4000100u, {jr(ra), nop()});
+    cpu_state.gpr[t9] = 0x00100000;
+    set_exception_catching(true);
+}
+void endless_loop() {
+    put_program(boot(0), {beq(zero, zero, 0xFFFF), addiu(t0, t0, 1)});
+    polls_left = 3;
+}
+
+struct continue_end {
+    stop_report stop;
+    uint32_t pc; // as gdb sees it
+    cpu_registers cpu;
+    int count_phase;
+};
+
+continue_end resume_once(const continue_case& c) {
+    stop_report stop = resume_target(0, c.poll);
+    return {stop, visible_pc(), cpu_state, console_cpu.count_phase};
+}
+
+void expect_same_end(const continue_end& fast, const continue_end& checked, const std::string& label) {
+    EXPECT_EQ(fast.stop.kind, checked.stop.kind) << label;
+    EXPECT_EQ(fast.stop.signal, checked.stop.signal) << label;
+    EXPECT_EQ(fast.pc, checked.pc) << label;
+    for (unsigned n = 0; n < 32; ++n) {
+        EXPECT_EQ(fast.cpu.gpr[n], checked.cpu.gpr[n]) << label << ": gpr " << n;
+        EXPECT_EQ(fast.cpu.cop0[n], checked.cpu.cop0[n]) << label << ": cop0 " << n;
+    }
+    EXPECT_EQ(fast.cpu.pc, checked.cpu.pc) << label;
+    EXPECT_EQ(fast.cpu.delay_slot_pc, checked.cpu.delay_slot_pc) << label;
+    EXPECT_EQ(fast.cpu.delay_slot_pending, checked.cpu.delay_slot_pending) << label;
+    EXPECT_EQ(fast.cpu.hi, checked.cpu.hi) << label;
+    EXPECT_EQ(fast.cpu.lo, checked.cpu.lo) << label;
+    EXPECT_EQ(fast.count_phase, checked.count_phase) << label;
+}
+
+TEST_F(console_target, ContinuesStopWhereTheCheckedContinueStops) {
+    const continue_case cases[] = {
+        {"a breakpoint after a long loop, then the BREAK", loop_to_a_breakpoint, nullptr, nullptr,
+         stop_software_break, boot(5)},
+        {"a breakpoint moved between two continues", breakpoint_at_the_loop_head,
+         breakpoint_moved_after_the_loop, nullptr, stop_software_break, boot(1)},
+        {"an exception caught in a delay slot, then taken", overflow_in_a_slot_caught, nullptr, nullptr,
+         stop_before_exception, boot(1)},
+        {"the client's interrupt at the third check", endless_loop, nullptr, interrupt_at_the_third_poll,
+         stop_interrupted, boot(0)},
+    };
+    for (const continue_case& c : cases) {
+        continue_end ends[2][3];
+        for (int checked = 0; checked < 2; ++checked) {
+            SetUp();
+            c.prepare();
+            if (checked) {
+                ASSERT_EQ(insert_watchpoint(watch_write, untouched, 4), 0);
+            }
+            for (int resume = 0; resume < 3; ++resume) {
+                if (resume == 1 && c.between) c.between();
+                ends[checked][resume] = resume_once(c);
+            }
+        }
+        EXPECT_EQ(ends[1][0].stop.kind, c.first_kind) << c.name;
+        EXPECT_EQ(ends[1][0].pc, c.first_pc) << c.name;
+        for (int resume = 0; resume < 3; ++resume)
+            expect_same_end(ends[0][resume], ends[1][resume],
+                            std::string(c.name) + ", continue " + std::to_string(resume + 1));
+    }
+}
+
 // The console's bus answers every address (nothing behind one reads 0 and takes no write), so an
 // access there neither stops gdb nor ends the run: the program goes on to its BREAK.
 TEST_F(console_target, AnAccessNothingAnswersDoesNotStopTheRun) {
