@@ -1,8 +1,7 @@
 #include "machine/pass.h"
 
-#include <cstring>
-
 #include "machine/access.h"
+#include "machine/console/console_devices.h"
 #include "machine/fault_ahead.h"
 #include "machine/instruction_groups.h"
 
@@ -23,14 +22,8 @@ struct branch_undo {
     uint64_t random;
     uint64_t cause;
     int count_phase;
-    // And its device clock: a tick that only counted down is wound back by the count; one that ran
-    // the devices' events (a VI half-line, the end of a sound buffer) by what those can change.
-    uint32_t device_countdown;
-    bool device_events_saved;
-    console_devices_state devices;
-    uint8_t mi_regs[sizeof memory.mi_regs];
-    uint8_t vi_regs[sizeof memory.vi_regs];
-    uint8_t ai_regs[sizeof memory.ai_regs];
+    // And its tick of the device clock.
+    device_clock_undo device_clock;
 };
 
 branch_undo last_branch;
@@ -48,15 +41,7 @@ void save_for_undo(uint32_t word) {
     last_branch.random = cpu_state.cop0[1];
     last_branch.cause = cpu_state.cop0[13];
     last_branch.count_phase = console_cpu.count_phase;
-    if (machine.model != model_console) return;
-    last_branch.device_countdown = machine.devices.countdown;
-    last_branch.device_events_saved = machine.devices.countdown <= 1;
-    if (last_branch.device_events_saved) {
-        last_branch.devices = machine.devices;
-        std::memcpy(last_branch.mi_regs, memory.mi_regs, sizeof memory.mi_regs);
-        std::memcpy(last_branch.vi_regs, memory.vi_regs, sizeof memory.vi_regs);
-        std::memcpy(last_branch.ai_regs, memory.ai_regs, sizeof memory.ai_regs);
-    }
+    if (machine.model == model_console) save_device_clock(&last_branch.device_clock);
 }
 
 pass_report stopped_before(pass_reason reason, uint32_t address, uint32_t refused = 0) {
@@ -119,16 +104,7 @@ void undo_branch_before_slot() {
         cpu_state.cop0[1] = last_branch.random;
         cpu_state.cop0[13] = last_branch.cause;
         console_cpu.count_phase = last_branch.count_phase;
-        if (last_branch.device_events_saved) {
-            machine_note_queue notes = machine.devices.notes; // already the tools' to take
-            machine.devices = last_branch.devices;
-            machine.devices.notes = notes;
-            std::memcpy(memory.mi_regs, last_branch.mi_regs, sizeof memory.mi_regs);
-            std::memcpy(memory.vi_regs, last_branch.vi_regs, sizeof memory.vi_regs);
-            std::memcpy(memory.ai_regs, last_branch.ai_regs, sizeof memory.ai_regs);
-        } else {
-            machine.devices.countdown = last_branch.device_countdown;
-        }
+        wind_back_device_clock(last_branch.device_clock);
     }
 }
 

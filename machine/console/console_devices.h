@@ -48,6 +48,21 @@ inline void advance_console_devices() {
     run_device_events();
 }
 
+// What an instruction's tick of the device clock changed, to wind it back when the instruction is
+// put back (a branch before its delay slot's stop): a tick that only counted down by its count, one
+// that ran the devices' events (a VI half-line, the end of a sound buffer) by the devices' state
+// and the MI, VI and AI registers, saved only when that tick is due.
+struct device_clock_undo {
+    uint32_t countdown;
+    bool events_saved;
+    console_devices_state devices;
+    uint8_t mi_regs[sizeof memory_blocks::mi_regs];
+    uint8_t vi_regs[sizeof memory_blocks::vi_regs];
+    uint8_t ai_regs[sizeof memory_blocks::ai_regs];
+};
+void save_device_clock(device_clock_undo* undo); // before the instruction's tick
+void wind_back_device_clock(const device_clock_undo& undo);
+
 // Instructions per VI half-line: the RCP's 93.75 MHz over 60 fields of 525 half-lines.
 constexpr uint32_t instructions_per_half_line = 93750000u / (60u * 525u);
 

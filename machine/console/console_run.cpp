@@ -102,6 +102,7 @@ struct branch_before_slot {
     uint64_t random;
     uint64_t cause;
     int count_phase;
+    device_clock_undo device_clock;
 };
 branch_before_slot saved_branch;
 
@@ -126,6 +127,7 @@ void save_branch(uint32_t word) {
     saved_branch.random = cop0[cop0_reg::random];
     saved_branch.cause = cop0[cop0_reg::cause];
     saved_branch.count_phase = console_cpu.count_phase;
+    save_device_clock(&saved_branch.device_clock);
 }
 
 // What a run's driver looks at beyond the tracer's: the tracer's notes end its runs; a debugger's
@@ -153,6 +155,7 @@ uint64_t run_fast_stretch(const trusted_window& fetch, uint64_t allowed, console
     const uint32_t fetch_size = static_cast<uint32_t>(fetch.size);
     const uint8_t* const fetch_host = fetch.host;
     uint64_t left = allowed;
+    const uint32_t countdown_at_start = machine.devices.countdown;
     // The pass into the stretch whose branch was saved; its timers are known once the stretch ends.
     uint64_t saved_at = nothing_saved;
     uint64_t slot_passes = 0;
@@ -204,6 +207,9 @@ uint64_t run_fast_stretch(const trusted_window& fetch, uint64_t allowed, console
         saved_branch.count = timers.count;
         saved_branch.count_phase = timers.count_phase;
         saved_branch.cause = cpu_state.cop0[cop0_reg::cause];
+        // No device event falls inside a stretch: each of its passes only counted down.
+        saved_branch.device_clock.countdown = countdown_at_start - static_cast<uint32_t>(saved_at);
+        saved_branch.device_clock.events_saved = false;
     }
     if (passes) catch_up(passes);
     return passes;
@@ -289,4 +295,5 @@ void undo_console_branch() {
     cpu_state.cop0[cop0_reg::random] = saved.random;
     cpu_state.cop0[cop0_reg::cause] = saved.cause;
     console_cpu.count_phase = saved.count_phase;
+    wind_back_device_clock(saved.device_clock);
 }

@@ -1,5 +1,7 @@
 // The device clock: each device's wait in instructions, and the shortest of them counted down
 // by the pass, so an instruction with nothing due costs one compare.
+#include <cstring>
+
 #include "machine/console/device_parts.h"
 
 namespace {
@@ -52,4 +54,27 @@ void reschedule_device_events() {
     if (devices.vi_left == 0) devices.vi_left = instructions_per_half_line;
     if (ai_playing() && devices.ai_left == 0) devices.ai_left = 1;
     schedule();
+}
+
+void save_device_clock(device_clock_undo* undo) {
+    undo->countdown = machine.devices.countdown;
+    undo->events_saved = machine.devices.countdown <= 1;
+    if (!undo->events_saved) return;
+    undo->devices = machine.devices;
+    std::memcpy(undo->mi_regs, memory.mi_regs, sizeof memory.mi_regs);
+    std::memcpy(undo->vi_regs, memory.vi_regs, sizeof memory.vi_regs);
+    std::memcpy(undo->ai_regs, memory.ai_regs, sizeof memory.ai_regs);
+}
+
+void wind_back_device_clock(const device_clock_undo& undo) {
+    if (!undo.events_saved) {
+        machine.devices.countdown = undo.countdown;
+        return;
+    }
+    machine_note_queue notes = machine.devices.notes; // already the tools' to take
+    machine.devices = undo.devices;
+    machine.devices.notes = notes;
+    std::memcpy(memory.mi_regs, undo.mi_regs, sizeof memory.mi_regs);
+    std::memcpy(memory.vi_regs, undo.vi_regs, sizeof memory.vi_regs);
+    std::memcpy(memory.ai_regs, undo.ai_regs, sizeof memory.ai_regs);
 }
