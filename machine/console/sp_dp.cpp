@@ -158,19 +158,33 @@ uint32_t dp_command_words(uint8_t command) {
     return 1;
 }
 
-uint8_t dp_source_byte(uint32_t address) {
-    if (dp_value(dp_status) & dp_xbus) return memory.sp_dmem[address & (sp_memory_size - 1)];
-    return read_rdram_for_dma(address);
-}
-
+// Whether a SYNC_FULL starts a command in the words from start to end (END may lie up to 16 MB
+// past START). The scan stops at the first one, where RDRAM laid out flat ends (nothing but zero
+// words lies beyond), and in DMEM, whose addresses wrap every 4 KB, once a command starts where
+// one started before (from there on the same commands repeat).
 bool dp_buffer_syncs(uint32_t start, uint32_t end) {
-    bool synced = false;
+    const bool xbus = (dp_value(dp_status) & dp_xbus) != 0;
+    const bool flat = !machine.devices.rdram_modules_touched;
+    const uint32_t rdram_end = installed_rdram_bytes();
+    uint64_t started[sp_memory_size / 8 / 64] = {};
     for (uint32_t at = start; at < end;) {
-        uint8_t command = dp_source_byte(at) & 0x3Fu;
-        if (command == dp_sync_full) synced = true;
+        uint8_t byte;
+        if (xbus) {
+            uint32_t slot = (at & (sp_memory_size - 1)) >> 3;
+            if (started[slot / 64] >> (slot % 64) & 1u) return false;
+            started[slot / 64] |= uint64_t{1} << (slot % 64);
+            byte = memory.sp_dmem[at & (sp_memory_size - 1)];
+        } else if (flat) {
+            if (at >= rdram_end) return false;
+            byte = memory.rdram[at];
+        } else {
+            byte = read_rdram_for_dma(at);
+        }
+        uint8_t command = byte & 0x3Fu;
+        if (command == dp_sync_full) return true;
         at += 8 * dp_command_words(command);
     }
-    return synced;
+    return false;
 }
 
 void write_dp_start(uint32_t value) {

@@ -133,4 +133,30 @@ TEST(sp_dp, a_buffer_over_the_xbus_is_read_from_dmem) {
     EXPECT_EQ(read_word(rcp::dpc_status), 0x80u);
 }
 
+// END may lie 16 MB past START: the commands found there are the same as a scan to the end finds,
+// in DMEM (whose addresses wrap) and in RDRAM.
+TEST(sp_dp, a_buffer_of_16_mb_finds_the_sync_full_that_is_there) {
+    struct long_buffer {
+        const char* label;
+        bool xbus;
+        uint32_t sync_at; // 0: none
+        bool interrupts;
+    };
+    const long_buffer cases[] = {
+        {"dmem_without_a_sync", true, 0, false},
+        {"dmem_with_a_sync_reached_after_wrapping", true, 0x008, true},
+        {"rdram_without_a_sync", false, 0, false},
+        {"rdram_with_a_sync_near_its_end", false, 0x3FFFF8, true},
+    };
+    for (const long_buffer& c : cases) {
+        powered_console();
+        if (c.xbus) write_word(rcp::dpc_status, 0x2);
+        if (c.sync_at) (c.xbus ? memory.sp_dmem : memory.rdram)[c.sync_at] = 0x29;
+        write_word(rcp::dpc_start, 0x10);
+        write_word(rcp::dpc_end, 0xFFFFF8);
+        EXPECT_EQ(mi_interrupts() == uint32_t{mi_dp_bit}, c.interrupts) << c.label;
+        EXPECT_EQ(read_word(rcp::dpc_current), 0xFFFFF8u) << c.label;
+    }
+}
+
 } // namespace
