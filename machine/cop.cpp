@@ -15,11 +15,6 @@ int op_abs(uint32_t word) {
     return next_instruction();
 }
 
-// CACHE, SYNC and ABS with a format other than S or D: no cache, no pipeline, nothing to do.
-int op_ignored(uint32_t) {
-    return next_instruction();
-}
-
 // BREAK: the word itself is the breakpoint; the run goes on after it.
 int op_breakpoint(uint32_t) {
     return next_instruction(step_breakpoint);

@@ -20,9 +20,14 @@ inline int next_instruction(int result = step_carried_out) {
 // Coprocessor and system instructions (cop.cpp).
 int op_mtc0(uint32_t word);
 int op_abs(uint32_t word);
-int op_ignored(uint32_t word);
 int op_breakpoint(uint32_t word);
 int op_not_carried_out(uint32_t word);
+
+// NOP, CACHE, SYNC and ABS with a format other than S or D: no cache, no pipeline, nothing to do.
+// Inline: the words a program has not written are NOPs, and a run often goes through many.
+inline int op_ignored(uint32_t) {
+    return next_instruction();
+}
 
 // The other groups are defined inline, so that a loop that runs them (the quiet tracer's) can
 // have the common ones without a call.
@@ -34,13 +39,81 @@ int op_not_carried_out(uint32_t word);
 // every other case, run through its cell. The common words of a program: its arithmetic, its
 // loads and stores, its branches.
 constexpr instruction_case_fn inline_cases[] = {
-    nullptr, op_addi, op_addu, op_or, op_xor, op_and, op_sll, op_srl, op_lui,
-    op_ori,  op_andi, op_lw,   op_sw, op_bne, op_beq, op_j,   op_jal, op_jr,
+    nullptr, op_addi, op_addu, op_or,  op_xor, op_and, op_sll, op_srl, op_lui,     op_ori,
+    op_andi, op_lw,   op_sw,   op_bne, op_beq, op_j,   op_jal, op_jr,  op_ignored,
 };
 constexpr unsigned inline_case_count = sizeof inline_cases / sizeof inline_cases[0];
+// The number of NOP's case, for the slots of a decode cache that nothing has filled yet.
+constexpr uint8_t ignored_inline_case = inline_case_count - 1;
+static_assert(inline_cases[ignored_inline_case] == op_ignored);
 
 constexpr uint8_t inline_case_number(instruction_case_fn perform) {
     for (unsigned number = 1; number < inline_case_count; ++number)
         if (inline_cases[number] == perform) return static_cast<uint8_t>(number);
     return 0;
+}
+
+// The case of a decoded word: the common ones inline, from a switch (one jump through a table of
+// this function's own), every other one through its cell. The name is noted by the caller.
+[[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, uint32_t word) {
+    static_assert(inline_case_count == 19);
+    switch (decoded.inline_case) {
+    case 1:
+        return inline_cases[1](word);
+    case 2:
+        return inline_cases[2](word);
+    case 3:
+        return inline_cases[3](word);
+    case 4:
+        return inline_cases[4](word);
+    case 5:
+        return inline_cases[5](word);
+    case 6:
+        return inline_cases[6](word);
+    case 7:
+        return inline_cases[7](word);
+    case 8:
+        return inline_cases[8](word);
+    case 9:
+        return inline_cases[9](word);
+    case 10:
+        return inline_cases[10](word);
+    case 11:
+        return inline_cases[11](word);
+    case 12:
+        return inline_cases[12](word);
+    case 13:
+        return inline_cases[13](word);
+    case 14:
+        return inline_cases[14](word);
+    case 15:
+        return inline_cases[15](word);
+    case 16:
+        return inline_cases[16](word);
+    case 17:
+        return inline_cases[17](word);
+    case 18:
+        return inline_cases[18](word);
+    default:
+        return decoded.cell->perform(word);
+    }
+}
+
+// Carries out the word in decoded_instr, fetched from address, and returns its step result (0, 1
+// or -1). Inline, so the execute stage hands the word it has just fetched straight on rather than
+// through memory. The address only chooses the slot: any address gives the word's own decoding.
+[[gnu::always_inline]] inline int execute_instruction_at(uint32_t address) {
+    // Before the instruction, not after: a result written to r0 stays visible until the next step.
+    cpu_state.gpr[0] = 0;
+    uint32_t word = decoded_instr.word;
+    const decoded_word& decoded = decode_word(address, word);
+    copy_fields_after_word(decoded.fields, decoded_instr);
+    const dispatch_cell& cell = *decoded.cell;
+    if (cell.name[0] != '\0') mnemonic_buffer.note(cell.name);
+    return run_decoded_case(decoded, word);
+}
+
+// The same for the word the last fetch read, at the address it read it from.
+inline int execute_instruction() {
+    return execute_instruction_at(machine.fetch_was_delay_slot ? cpu_state.delay_slot_pc : cpu_state.pc);
 }

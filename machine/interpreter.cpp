@@ -192,7 +192,7 @@ namespace {
 constexpr std::array<decoded_word, 1u << decode_cache_bits> empty_decode_cache() {
     std::array<decoded_word, 1u << decode_cache_bits> cache{};
     for (decoded_word& slot : cache)
-        slot = {{}, 0, &nop};
+        slot = {{}, ignored_inline_case, &nop};
     return cache;
 }
 

@@ -82,20 +82,3 @@ inline const decoded_word& decode_word(uint32_t address, uint32_t word) {
         decode_into(word, slot);
     return slot;
 }
-
-// Carries out the word in decoded_instr, fetched from address, and returns its step result (0, 1
-// or -1). Inline, so the execute stage hands the word it has just fetched straight on rather than
-// through memory. The address only chooses the slot: any address gives the word's own decoding.
-inline int execute_instruction_at(uint32_t address) {
-    // Before the instruction, not after: a result written to r0 stays visible until the next step.
-    cpu_state.gpr[0] = 0;
-    uint32_t word = decoded_instr.word;
-    const decoded_word& decoded = decode_word(address, word);
-    copy_fields_after_word(decoded.fields, decoded_instr);
-    return run_case(*decoded.cell, word);
-}
-
-// The same for the word the last fetch read, at the address it read it from.
-inline int execute_instruction() {
-    return execute_instruction_at(machine.fetch_was_delay_slot ? cpu_state.delay_slot_pc : cpu_state.pc);
-}

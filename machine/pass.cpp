@@ -110,49 +110,6 @@ void undo_branch_before_slot() {
 
 namespace {
 
-// The case of a decoded word, the common ones inline (inline_cases, in its order).
-[[gnu::always_inline]] inline int run_quiet_case(const decoded_word& decoded, uint32_t word) {
-    static_assert(inline_case_count == 18);
-    switch (decoded.inline_case) {
-    case 1:
-        return inline_cases[1](word);
-    case 2:
-        return inline_cases[2](word);
-    case 3:
-        return inline_cases[3](word);
-    case 4:
-        return inline_cases[4](word);
-    case 5:
-        return inline_cases[5](word);
-    case 6:
-        return inline_cases[6](word);
-    case 7:
-        return inline_cases[7](word);
-    case 8:
-        return inline_cases[8](word);
-    case 9:
-        return inline_cases[9](word);
-    case 10:
-        return inline_cases[10](word);
-    case 11:
-        return inline_cases[11](word);
-    case 12:
-        return inline_cases[12](word);
-    case 13:
-        return inline_cases[13](word);
-    case 14:
-        return inline_cases[14](word);
-    case 15:
-        return inline_cases[15](word);
-    case 16:
-        return inline_cases[16](word);
-    case 17:
-        return inline_cases[17](word);
-    default:
-        return decoded.cell->perform(word);
-    }
-}
-
 // What a back-to-back pass leaves for the end of the run.
 struct quiet_pass {
     int result;
@@ -167,7 +124,7 @@ struct quiet_pass {
     pass.address = boot_fetch_address(pass.from_slot);
     pass.word = read_boot_fetch_word(pass.address);
     cpu_state.gpr[0] = 0;
-    pass.result = run_quiet_case(decode_word(pass.address, pass.word), pass.word);
+    pass.result = run_decoded_case(decode_word(pass.address, pass.word), pass.word);
     if (pass.from_slot) cpu_state.delay_slot_pending = 0;
     cpu_state.cop0[cop0_count_register] += 1;
     return pass.result == step_carried_out && run_flag == 1;

@@ -12,6 +12,7 @@
 #include "machine/cpu_state.h"
 #include "machine/debug_checks.h"
 #include "machine/decode.h"
+#include "machine/instruction_groups.h"
 #include "machine/interpreter.h"
 #include "machine/memory_map.h"
 
@@ -120,7 +121,7 @@ inline pass_report report_console_pass(const console_outcome& outcome) {
 // Executes the fetched word and reports the pass. The boot model clears delay_slot_pending if
 // the word came from the slot and adds 1 to Count; the console's CPU keeps its own time, and does
 // not take an exception whose ExcCode bit is set in stop_before.
-inline pass_report execute_boot_instruction() {
+[[gnu::always_inline]] inline pass_report execute_boot_instruction() {
     // Read once, before the case: no case changes it, and it stays in a register across the call.
     int from_slot = machine.fetch_was_delay_slot;
     int result = execute_instruction_at(boot_fetch_address(from_slot));
@@ -130,7 +131,7 @@ inline pass_report execute_boot_instruction() {
     return report_pass(result);
 }
 
-inline pass_report execute_fetched_instruction(uint32_t stop_before = 0) {
+[[gnu::always_inline]] inline pass_report execute_fetched_instruction(uint32_t stop_before = 0) {
     if (machine.model == model_console) return report_console_pass(console_execute(stop_before));
     return execute_boot_instruction();
 }

@@ -11,6 +11,7 @@
 
 #include "machine/cartridge.h"
 #include "machine/cpu_state.h"
+#include "machine/instruction_groups.h"
 #include "machine/interpreter.h"
 #include "machine/memory_map.h"
 #include "machine/pass.h"

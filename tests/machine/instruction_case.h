@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/instruction_table.h"
+#include "machine/instruction_groups.h"
 #include "machine/interpreter.h"
 
 constexpr uint32_t encode_special(unsigned rs, unsigned rt, unsigned rd, unsigned sa, unsigned funct) {
