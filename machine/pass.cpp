@@ -133,13 +133,14 @@ struct quiet_pass {
 } // namespace
 
 boot_passes run_boot_passes(uint64_t most) {
-    boot_passes run = {0, {}};
-    if (most == 0) return run;
+    if (most == 0) return {0, {}};
     quiet_pass pass;
-    do {
-        ++run.count;
-        if (!run_quiet_pass(pass)) break;
-    } while (run.count < most);
+    // Counted in a register: the result's own count would be stored on every pass.
+    uint64_t count = 0;
+    do
+        ++count;
+    while (run_quiet_pass(pass) && count != most);
+    boot_passes run = {count, {}};
     // No case looks at these, and the next pass would overwrite them before it ran.
     const decoded_word& decoded = decode_word(pass.address, pass.word);
     machine.fetch_was_delay_slot = pass.from_slot;
