@@ -1,6 +1,7 @@
 #include "machine/pass.h"
 
 #include "machine/access.h"
+#include "machine/big_endian.h"
 #include "machine/console/console_devices.h"
 #include "machine/fault_ahead.h"
 #include "machine/instruction_groups.h"
@@ -130,6 +131,16 @@ struct quiet_pass {
     return pass.result == step_carried_out && run_flag == 1;
 }
 
+// No case looks at these, and the next pass would overwrite them before it ran: they are put in
+// place once, as the last pass leaves them.
+void leave_last_pass(const quiet_pass& pass) {
+    const decoded_word& decoded = decode_word(pass.address, pass.word);
+    machine.fetch_was_delay_slot = pass.from_slot;
+    decoded_instr = decoded.fields;
+    const dispatch_cell& cell = *decoded.cell;
+    mnemonic_buffer.note(cell.name[0] != '\0' ? cell.name : pass_detail::reading_name);
+}
+
 } // namespace
 
 boot_passes run_boot_passes(uint64_t most) {
@@ -140,13 +151,83 @@ boot_passes run_boot_passes(uint64_t most) {
     do
         ++count;
     while (run_quiet_pass(pass) && count != most);
-    boot_passes run = {count, {}};
-    // No case looks at these, and the next pass would overwrite them before it ran.
-    const decoded_word& decoded = decode_word(pass.address, pass.word);
-    machine.fetch_was_delay_slot = pass.from_slot;
-    decoded_instr = decoded.fields;
-    const dispatch_cell& cell = *decoded.cell;
-    mnemonic_buffer.note(cell.name[0] != '\0' ? cell.name : pass_detail::reading_name);
-    run.last = report_pass(pass.result);
-    return run;
+    leave_last_pass(pass);
+    return {count, report_pass(pass.result)};
+}
+
+namespace {
+
+// What the whole-instruction run needs to know of an inline case before it runs it.
+enum boot_run_class : uint8_t {
+    run_class_never,  // not an inline case: the checked pass decides
+    run_class_always, // it cannot fault or stop
+    run_class_access, // a load or store: safe where its four bytes lie whole in one block
+    run_class_branch, // safe where its delay slot is
+};
+// In the order of inline_cases.
+constexpr boot_run_class boot_run_classes[] = {
+    run_class_never,  run_class_always, run_class_always, run_class_always, run_class_always,
+    run_class_always, run_class_always, run_class_always, run_class_always, run_class_always,
+    run_class_always, run_class_access, run_class_access, run_class_branch, run_class_branch,
+    run_class_branch, run_class_branch, run_class_branch, run_class_always,
+};
+static_assert(sizeof boot_run_classes == inline_case_count);
+static_assert(inline_cases[11] == op_lw && inline_cases[12] == op_sw && inline_cases[13] == op_bne &&
+              inline_cases[17] == op_jr && inline_cases[ignored_inline_case] == op_ignored);
+
+// The decoded word at address where its four bytes lie whole in one block, or nullptr.
+const decoded_word* flat_word_at(uint32_t address) {
+    const uint8_t* bytes = find_memory_word(physical_address(address));
+    if (!bytes) return nullptr;
+    return &decode_word(address, load_big_endian_32(bytes));
+}
+
+// Whether a load or store would find its four bytes whole in one block, its base register read
+// as it stands (r0 as 0, as the pass zeroes it first).
+bool access_is_flat(uint32_t word) {
+    uint64_t base = word_rs(word) == 0 ? 0 : cpu_state.gpr[word_rs(word)];
+    uint64_t address = load_store_detail::effective_address(base, word_immediate(word));
+    return find_memory_span(physical_address(address), 4) != nullptr;
+}
+
+// Whether the word in the delay slot of `branch` runs without a stop after it. The slot's own
+// access is looked at with the registers as they are before the branch: only JAL among the
+// inline branches writes one (ra), so a slot access based on ra is left to the checked pass.
+constexpr uint8_t jal_inline_case = 16;
+static_assert(inline_cases[jal_inline_case] == op_jal);
+bool slot_is_safe(const decoded_word& branch, const decoded_word& slot) {
+    switch (boot_run_classes[slot.inline_case]) {
+    case run_class_always:
+        return true;
+    case run_class_access:
+        return !(branch.inline_case == jal_inline_case && word_rs(slot.fields.word) == 31) &&
+               access_is_flat(slot.fields.word);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+uint64_t run_boot_whole_instructions(uint64_t most, bool breakpoints) {
+    uint64_t done = 0;
+    quiet_pass pass{};
+    while (done < most && cpu_state.delay_slot_pending != 1) {
+        const uint32_t address = cpu_state.pc;
+        if (breakpoints && code_breakpoint_may_be_at(address) && find_code_breakpoint(address).found) break;
+        const decoded_word* decoded = flat_word_at(address);
+        if (!decoded) break;
+        const boot_run_class run_class = boot_run_classes[decoded->inline_case];
+        if (run_class == run_class_never) break;
+        if (run_class == run_class_access && !access_is_flat(decoded->fields.word)) break;
+        if (run_class == run_class_branch) {
+            const decoded_word* slot = flat_word_at(address + 4);
+            if (!slot || !slot_is_safe(*decoded, *slot)) break;
+            run_quiet_pass(pass); // the branch
+        }
+        run_quiet_pass(pass);
+        ++done;
+    }
+    if (done != 0) leave_last_pass(pass);
+    return done;
 }

@@ -147,6 +147,16 @@ struct boot_passes {
 };
 boot_passes run_boot_passes(uint64_t most);
 
+// Whole boot instructions back to back for a debugger's continue (a branch and its delay slot are
+// one), each one that a checked pass with every check but watchpoints would run without a stop:
+// at most `most` of them, from a whole instruction's start (none while a slot is pending). It
+// ends before the first instruction it cannot tell is such: one outside the inline cases, whose
+// fetch or data access does not lie whole in RDRAM or one SP memory, that starts where a code
+// breakpoint is set (when breakpoints), or a branch whose delay slot does not pass the same test.
+// So no run ends inside a slot, and the checked pass the caller takes next meets whatever stop
+// lies there. The machine ends as that many checked passes leave it; returns how many ran.
+uint64_t run_boot_whole_instructions(uint64_t most, bool breakpoints);
+
 // What run_pass looks at before the instruction runs; the tracer and go mode ask for none.
 enum pass_check : unsigned {
     check_none = 0,

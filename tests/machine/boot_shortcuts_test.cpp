@@ -11,6 +11,7 @@
 
 #include "machine/cartridge.h"
 #include "machine/cpu_state.h"
+#include "machine/debug_checks.h"
 #include "machine/instruction_groups.h"
 #include "machine/interpreter.h"
 #include "machine/memory_map.h"
@@ -318,6 +319,99 @@ TEST_F(BootShortcuts, NoPassesLeaveEverythingAlone) {
     put_words(start, {add_one});
     auto before = snapshot();
     EXPECT_EQ(run_boot_passes(0).count, 0u);
+    auto after = snapshot();
+    EXPECT_EQ(std::memcmp(&after->state, &before->state, sizeof(machine_state)), 0);
+}
+
+// ---- Whole instructions without a stop against the checked passes of a debugger ----
+
+struct whole_run_case {
+    const char* label;
+    std::vector<uint32_t> words; // from start on
+    uint64_t most;               // whole instructions at most
+    int64_t breakpoint;          // an address to set a code breakpoint at, or -1
+    uint64_t expected;           // whole instructions the run takes before it ends
+};
+
+const std::vector<uint32_t> loop_words = {add_one,        addu(t1, t1, t0),  xor_(t2, t2, t1),
+                                          sll(t3, t2, 3), lw(t4, 0x200, a0), sw(t3, 0x204, a0),
+                                          loop_bne,       or_(t6, t6, t4)};
+
+// clang-format off
+const whole_run_case whole_run_cases[] = {
+    // A loop of ALU work, a load, a store and a BNE with its slot, ended by the limit.
+    {"loop_to_the_limit",                  loop_words, 1000, -1, 1000},
+    // Ends before the word that is not an inline case, a load the map refuses, a branch whose
+    // slot would stop (a refused load, a word not carried out), never between branch and slot.
+    {"before_a_word_not_carried_out",      {add_one, add_one, syscall()}, 100, -1, 2},
+    {"before_a_refused_load",              {add_one, lw(t4, 0, t7)}, 100, -1, 1},
+    {"before_a_branch_with_a_refused_slot", {add_one, beq(zero, zero, 3), lw(t4, 0, t7)}, 100, -1, 1},
+    {"before_a_branch_with_a_stopping_slot", {add_one, bne(zero, t5, 3), syscall()}, 100, -1, 1},
+    // JAL writes ra before its slot runs: the slot's load lies in IMEM through the ra before the
+    // JAL, past it through the one after.
+    {"before_a_jal_whose_slot_reads_through_ra", {jal((start + 0x40) >> 2), lw(t4, 0x1FC0, ra)}, 100, -1, 0},
+    // A fetch that is not whole in one block (the cartridge, read byte by byte): JR's slot runs, the
+    // word at its target does not.
+    {"before_a_fetch_outside_the_blocks",  {jr(t9), nop()}, 100, -1, 1},
+    // A store whose last bytes fall past IMEM, where nothing is mapped.
+    {"before_a_store_past_the_sp_memories", {add_one, sw(t1, 0, s0)}, 100, -1, 1},
+    // Before a breakpoint, and past an address that only shares the breakpoint's filter bit.
+    {"before_a_breakpoint",                {add_one, add_one, add_one, add_one}, 100, start + 8, 2},
+    {"past_a_breakpoint_of_another_16k",   {add_one, add_one, add_one, add_one}, 4, start + 8 + 0x4000, 4},
+};
+// clang-format on
+
+void PrintTo(const whole_run_case& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class WholeRun : public BootShortcuts, public ::testing::WithParamInterface<whole_run_case> {
+  protected:
+    void load(const whole_run_case& c) {
+        load_run({c.label, c.words, 0});
+        cpu_state.gpr[t9] = 0xB0000000u;
+        cpu_state.gpr[s0] = 0xA4001FFEu;
+        cpu_state.gpr[ra] = 0xA4000000u;
+        clear_debug_checks();
+        if (c.breakpoint >= 0) {
+            ASSERT_EQ(insert_code_breakpoint(static_cast<uint64_t>(c.breakpoint)), 0);
+        }
+    }
+    void TearDown() override {
+        clear_debug_checks();
+        BootShortcuts::TearDown();
+    }
+};
+
+TEST_P(WholeRun, EndsWhereCheckedPassesWouldLookAndLeavesTheMachineAsThey) {
+    const whole_run_case& c = GetParam();
+    constexpr unsigned checks = check_breakpoints | check_faults;
+    load(c);
+    for (uint64_t n = 0; n < c.expected; ++n)
+        do
+            ASSERT_EQ(run_checked_pass(checks, 0).reason, pass_carried_out) << "whole instruction " << n;
+        while (cpu_state.delay_slot_pending == 1);
+    auto expected = snapshot();
+    std::string name = static_cast<char*>(mnemonic_buffer);
+
+    load(c);
+    EXPECT_EQ(run_boot_whole_instructions(c.most, c.breakpoint >= 0), c.expected);
+    auto got = snapshot();
+    EXPECT_EQ(std::memcmp(&got->memory, &expected->memory, sizeof(memory_blocks)), 0) << "memory";
+    EXPECT_EQ(std::memcmp(&got->state.cpu, &expected->state.cpu, sizeof(cpu_registers)), 0) << "registers";
+    EXPECT_EQ(std::memcmp(&got->state, &expected->state, sizeof(machine_state)), 0)
+        << "the rest of the state";
+    EXPECT_EQ(static_cast<char*>(mnemonic_buffer), name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WholeRun, ::testing::ValuesIn(whole_run_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(BootShortcuts, WholeRunTakesNothingFromInsideADelaySlot) {
+    put_words(start, {beq(zero, zero, 3), add_one, add_one});
+    run_one_pass(); // the branch: its slot is pending
+    auto before = snapshot();
+    EXPECT_EQ(run_boot_whole_instructions(100, false), 0u);
     auto after = snapshot();
     EXPECT_EQ(std::memcmp(&after->state, &before->state, sizeof(machine_state)), 0);
 }

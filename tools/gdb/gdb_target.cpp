@@ -215,6 +215,10 @@ stop_report resume_target(int single_step, interrupt_poll interrupted) {
         if ((++done & interrupt_poll_mask) == 0 && interrupted && interrupted())
             return {stop_interrupted, signal_interrupt, watch_write, 0};
         // A watchpoint needs the data access of every word looked at before it runs.
-        if (console && watchpoint_count == 0) return continue_on_console(done, interrupted);
+        if (watchpoint_count != 0) continue;
+        if (console) return continue_on_console(done, interrupted);
+        // The boot model runs on in whole instructions that cannot stop, up to the one before the
+        // next look for an interrupt; the checked pass then takes the one they end before.
+        done += run_boot_whole_instructions(interrupt_poll_mask - (done & interrupt_poll_mask), true);
     }
 }
