@@ -21,12 +21,39 @@ constexpr size_t longest_register_name = 8; // "EntryLo0", "CacheErr", "ErrorEPC
     std::abort();
 }
 
-// One pass over the text: each character printable until the terminator, within the limit. Out of
-// line, so that it stays without coverage of its own (coverage_ignorelist.txt).
+struct scanned_text {
+    size_t length; // up to limit + 1
+    bool printable;
+};
+
+// The characters until the terminator, or the one past the limit, read one by one without
+// AddressSanitizer's check of every byte (and UndefinedBehaviorSanitizer's of every pointer):
+// those checks were most of the fuzzer's run. Out of line, so that its reads stay unchecked, and
+// without coverage (coverage_ignorelist.txt).
+[[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) scanned_text
+scan_text(const char* text, size_t limit) {
+    unsigned misfits = 0;
+    size_t length = 0;
+    for (; length <= limit; ++length) {
+        auto c = static_cast<unsigned char>(text[length]);
+        if (c == 0) break;
+        misfits |= static_cast<unsigned char>(c - 0x20) > 0x7E - 0x20;
+    }
+    return {length, misfits == 0};
+}
+
+// Each character printable until the terminator, within the limit, and the whole text with its
+// terminator readable. For AddressSanitizer one byte in every eight and the terminator are
+// enough: its shadow marks memory eight bytes at a time, and eight that are readable only in part
+// (where a buffer ends) are always followed by eight that are not. Without coverage of its own
+// (coverage_ignorelist.txt).
 [[gnu::noinline]] void check_text(const char* what, uint32_t word, const char* text, size_t limit) {
     if (!text) fail(what, word, text);
-    for (size_t i = 0; text[i] != '\0'; ++i)
-        if (i == limit || text[i] < 0x20 || text[i] > 0x7E) fail(what, word, text);
+    scanned_text scanned = scan_text(text, limit);
+    if (scanned.length > limit || !scanned.printable) fail(what, word, text);
+    for (size_t at = 0; at < scanned.length; at += 8)
+        if (text[at] == '\0') fail(what, word, text); // never: the read is for the check
+    if (text[scanned.length] != '\0') fail(what, word, text);
 }
 
 // The interpreter's fields as three values: kept and compared without a library copy or memcmp,
