@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "disasm/number_text.h"
+#include "disasm/text_pieces.h"
 #include "machine/cpu_state.h"
 #include "machine/decode.h"
 #include "machine/instruction_table.h"
@@ -241,24 +241,84 @@ constexpr uint32_t zero_bits(form operands) {
         return 0;
     }
 }
+// The fields of the word in hand, read where they are needed rather than split into a copy.
+constexpr uint32_t rs_of(uint32_t word) {
+    return word_rs(word);
+}
+constexpr uint32_t rt_of(uint32_t word) {
+    return word_rt(word);
+}
+constexpr uint32_t rd_of(uint32_t word) {
+    return word_rd(word);
+}
+constexpr uint32_t sa_of(uint32_t word) {
+    return word_sa(word);
+}
+
+// Each cell's mnemonic, with the blank that follows it when operands come: its own name (from
+// the instruction table, or its own where the table has none) and the alias that leaves r0 out.
+struct cell_names {
+    text_piece own;
+    text_piece alias;
+};
+template <unsigned size> struct cell_name_table { cell_names cell[size]; };
+template <unsigned size>
+constexpr cell_name_table<size> make_cell_names(const form_cell (&forms)[size],
+                                                const char* const (&names)[size]) {
+    cell_name_table<size> cells{};
+    for (unsigned i = 0; i < size; ++i) {
+        const char* alias = forms[i].alias ? forms[i].alias : "";
+        cells.cell[i] = {make_piece({named(names[i]) ? names[i] : alias}, ' '), make_piece({alias}, ' ')};
+    }
+    return cells;
+}
+constexpr cell_name_table<64> primary_names = make_cell_names(primary_forms, opcode_names);
+constexpr cell_name_table<64> special_cell_names = make_cell_names(special_forms, special_names);
+constexpr cell_name_table<32> regimm_cell_names = make_cell_names(regimm_forms, regimm_names);
+constexpr cell_name_table<64> cop0_fn_cell_names = make_cell_names(cop0_fn_forms, cop0_fn_names);
+constexpr piece_table<64> cop1_fn_pieces = make_pieces(cop1_fn_names, '\0');
+constexpr piece_table<16> cop1_fmt_pieces = make_pieces(cop1_fmt_names, ' ', ".");
+
+// "mf" + "c" + "0": mfc0, dmfc1, ctc2 ... for the moves (rs below cop_rs::bc); "bc" + "1" + "tl".
+struct coprocessor_names {
+    text_piece moves[cop_rs::bc];
+    text_piece branches[std::size(bc_names)];
+    text_piece operation; // "c1" for a word of its operations objdump does not name
+};
+constexpr coprocessor_names make_coprocessor_names(unsigned coprocessor) {
+    const char digit[2] = {static_cast<char>('0' + coprocessor), '\0'};
+    coprocessor_names names{};
+    for (unsigned rs = 0; rs < cop_rs::bc; ++rs)
+        names.moves[rs] = make_piece({cop_rs_names[rs], "c", digit}, ' ');
+    for (unsigned rt = 0; rt < std::size(bc_names); ++rt)
+        names.branches[rt] = make_piece({cop_rs_names[cop_rs::bc], digit, bc_names[rt]}, ' ');
+    names.operation = make_piece({"c", digit}, ' ');
+    return names;
+}
+constexpr coprocessor_names coprocessor_pieces[3] = {make_coprocessor_names(0), make_coprocessor_names(1),
+                                                     make_coprocessor_names(2)};
+static_assert(cop_rs::mf < cop_rs::bc && cop_rs::dmt < cop_rs::bc && cop_rs::ct < cop_rs::bc);
 
 // Words objdump names by their upper half before any table, with the offset as the only operand:
 // the branches that always go.
 struct always_branch {
     uint32_t upper_half;
-    const char* name;
+    text_piece name;
 };
 constexpr uint32_t upper_half_of(uint32_t op, uint32_t rs, uint32_t rt) {
     return op << 26 | rs << 21 | rt << 16;
 }
 constexpr always_branch always_branches[] = {
-    {upper_half_of(opcode::beq, 0, 0), "b"},
-    {upper_half_of(opcode::regimm, 0, regimm_rt::bgez), "b"},
-    {upper_half_of(opcode::regimm, 0, regimm_rt::bgezal), "bal"},
+    {upper_half_of(opcode::beq, 0, 0), make_piece({"b"}, ' ')},
+    {upper_half_of(opcode::regimm, 0, regimm_rt::bgez), make_piece({"b"}, ' ')},
+    {upper_half_of(opcode::regimm, 0, regimm_rt::bgezal), make_piece({"bal"}, ' ')},
 };
 
 // Shifts of r0 into r0 that objdump names on their own, by sa; SYNC's stype 16 likewise.
 constexpr unsigned ssnop_sa = 1, ehb_sa = 3, sync_p_stype = 16;
+constexpr text_piece nop_piece = make_piece({"nop"}), ssnop_piece = make_piece({"ssnop"}),
+                     ehb_piece = make_piece({"ehb"}), sync_p_piece = make_piece({"sync.p"});
+constexpr text_piece word_piece = make_piece({".word"}, ' ');
 
 // The o32 register names objdump gives, and the names of the R4000 coprocessor-0 set.
 // clang-format off
@@ -279,266 +339,176 @@ constexpr unsigned fpu_implementation = 0, fpu_control_status = 31;
 
 constexpr uint32_t ra = 31; // JALR's link register unless it names another
 
-// A register's name padded to 16 bytes, with its length: it goes into a text in two moves.
-struct padded_name {
-    char text[16];
-    uint8_t length;
-};
-template <unsigned size> constexpr std::array<padded_name, size> pad_names(const char* const (&names)[size]) {
-    std::array<padded_name, size> padded{};
-    for (unsigned i = 0; i < size; ++i) {
-        uint8_t length = 0;
-        while (names[i][length] != '\0') {
-            padded[i].text[length] = names[i][length];
-            ++length;
-        }
-        padded[i].length = length;
-    }
-    return padded;
-}
-constexpr std::array<padded_name, 32> gpr_pieces = pad_names(gpr_names);
-constexpr std::array<padded_name, 32> cop0_pieces = pad_names(cop0_names);
-static_assert(cop0_pieces[2].length == 11 && cop0_pieces[2].text[10] == '0' &&
-              cop0_pieces[2].text[11] == '\0');
+// The operands' pieces, each with the comma that follows it when another operand comes.
+constexpr piece_table<32> gpr_pieces = make_pieces(gpr_names, ',');
+constexpr piece_table<32> base_pieces = make_pieces(gpr_names, '\0', "(", ")"); // offset(base)
+constexpr piece_table<32> cop0_pieces = make_pieces(cop0_names, '\0');
+constexpr piece_table<32> fpr_pieces = make_numbered_pieces("$f", ',');
+constexpr piece_table<32> dollar_pieces = make_numbered_pieces("$", ',');
+constexpr text_piece fir_piece = make_piece({"c1_fir"}), fcsr_piece = make_piece({"c1_fcsr"});
+constexpr text_piece hex_prefix = make_piece({"0x"});
+static_assert(cop0_pieces.piece[2].length == 11 && fpr_pieces.piece[31].length == 4 &&
+              fpr_pieces.piece[31].text[4] == ',');
 
-// The longest text is within the limit; the room after it takes a padded piece written whole at
-// any length up to the limit, the characters after the terminator counting for nothing.
-constexpr size_t text_capacity = console_text_limit;
-char text_buffer[text_capacity + 16];
-size_t text_length;
+// The longest text is within the limit, which the length never passes.
+text_under_way<console_text_limit> text;
 
-// What fits, always terminated. By hand: the pieces are a few characters each, fewer than a
-// library call costs.
-void append(const char* piece) {
-    size_t length = text_length; // held apart from the characters, which may alias it
-    while (*piece != '\0' && length < text_capacity)
-        text_buffer[length++] = *piece++;
-    text_buffer[length] = '\0';
-    text_length = length;
+// A new text with the mnemonic, and its blank when operands follow.
+void start(const text_piece& name, bool followed) {
+    text.length = 0;
+    put_piece(text, name, followed);
 }
 
-void append_char(char c) {
-    size_t length = text_length;
-    if (length < text_capacity) text_buffer[length++] = c;
-    text_buffer[length] = '\0';
-    text_length = length;
+const char* finished() {
+    return finish_text(text);
 }
 
-// Sixteen bytes of a padded piece, of which length count, as two moves; as append would write it.
-void append_padded(const char* text16, size_t length) {
-    size_t at = text_length;
-    if (at + length > text_capacity) return append(text16);
-    std::memcpy(text_buffer + at, text16, 8);
-    std::memcpy(text_buffer + at + 8, text16 + 8, 8);
-    text_length = at + length;
-    text_buffer[text_length] = '\0';
+void append_gpr(uint32_t number, bool followed = false) {
+    put_piece(text, gpr_pieces.piece[number & 31], followed);
 }
 
-void append_number(const number_text& number) {
-    append_padded(number.text, number.length);
-}
-
-// objdump's numbers: "0x" and lower-case digits, or decimal after a register's prefix.
+// objdump's numbers: "0x" and lower-case digits, or decimal.
 void append_hex(uint32_t value) {
-    append_char('0');
-    append_char('x');
-    append_number(hex_text(value, false));
-}
-
-void append_numbered(const char* prefix, uint32_t number) {
-    append(prefix);
-    append_number(decimal_text(static_cast<int32_t>(number)));
+    put_piece(text, hex_prefix);
+    put_number(text, packed_hex(value, false));
 }
 
 void append_signed(uint16_t immediate) {
-    append_number(decimal_text(static_cast<int16_t>(immediate)));
-}
-
-void append_gpr(uint32_t number) {
-    const padded_name& name = gpr_pieces[number & 31];
-    append_padded(name.text, name.length);
+    put_number(text, packed_decimal(static_cast<int16_t>(immediate)));
 }
 
 void comma() {
-    append_char(',');
-}
-
-// A new text with the mnemonic, put together from name and suffix.
-void start(const char* name, const char* suffix = "") {
-    text_length = 0;
-    text_buffer[0] = '\0';
-    append(name);
-    append(suffix);
-}
-// Between the mnemonic and its operands, where objdump has a tab.
-void blank() {
-    append_char(' ');
+    put_char(text, ',');
 }
 
 const char* word_text(uint32_t word) {
-    start(".word");
-    blank();
+    start(word_piece, true);
     append_hex(word);
-    return text_buffer;
+    return finished();
 }
 
 // The operation bits of a coprocessor word objdump does not name: "c1 0x486000".
-const char* cop_operation_text(const instruction_fields& in) {
-    char name[4] = {'c', static_cast<char>('0' + (in.op - opcode::cop0)), '\0', '\0'};
-    start(name);
-    blank();
-    append_hex(in.word & 0x1FFFFFFu);
-    return text_buffer;
+const char* cop_operation_text(uint32_t word) {
+    start(coprocessor_pieces[word_op(word) - opcode::cop0].operation, true);
+    append_hex(word & 0x1FFFFFFu);
+    return finished();
 }
 
-uint32_t branch_target(const instruction_fields& in, uint32_t address) {
-    return address + 4 + (low_half(sign_extend_16(in.immediate)) << 2);
-}
-
-void append_target(uint32_t target) {
-    append_hex(target);
+uint32_t branch_target(uint32_t word, uint32_t address) {
+    return address + 4 + (low_half(sign_extend_16(word_immediate(word))) << 2);
 }
 
 void append_memory(uint16_t offset, uint32_t base) {
     append_signed(offset);
-    append_char('(');
-    append_gpr(base);
-    append_char(')');
+    put_piece(text, base_pieces.piece[base & 31]);
 }
 
-void append_fpr(uint32_t number) {
-    append_numbered("$f", number);
+void append_fpr(uint32_t number, bool followed = false) {
+    put_piece(text, fpr_pieces.piece[number & 31], followed);
 }
 
 // The register a coprocessor move names: coprocessor 0's by name, the FPU's as $f, COP2's by
 // number; control registers by number except the FPU's two.
 void append_cop_register(unsigned coprocessor, form operands, uint32_t number) {
     if (operands == move_control) {
-        if (coprocessor == 1 && number == fpu_implementation) return append("c1_fir");
-        if (coprocessor == 1 && number == fpu_control_status) return append("c1_fcsr");
-        return append_numbered("$", number);
+        if (coprocessor == 1 && number == fpu_implementation) return put_piece(text, fir_piece);
+        if (coprocessor == 1 && number == fpu_control_status) return put_piece(text, fcsr_piece);
+        return put_piece(text, dollar_pieces.piece[number & 31]);
     }
-    if (coprocessor == 0) return append_padded(cop0_pieces[number].text, cop0_pieces[number].length);
+    if (coprocessor == 0) return put_piece(text, cop0_pieces.piece[number & 31]);
     if (coprocessor == 1) return append_fpr(number);
-    append_numbered("$", number);
+    put_piece(text, dollar_pieces.piece[number & 31]);
 }
 
 // The operands of every form but the dispatching ones and cop_operation.
-void append_operands(form operands, const instruction_fields& in, uint32_t address) {
+void append_operands(form operands, uint32_t word, uint32_t address) {
     switch (operands) {
     case jump:
-        return append_target(((address + 4) & 0xF0000000u) | (in.target << 2));
+        return append_hex(((address + 4) & 0xF0000000u) | (word_target(word) << 2));
     case rs_rt_target:
-        append_gpr(in.rs);
-        comma();
-        append_gpr(in.rt);
-        comma();
-        return append_target(branch_target(in, address));
+        append_gpr(rs_of(word), true);
+        append_gpr(rt_of(word), true);
+        return append_hex(branch_target(word, address));
     case rs_target:
     case rs_target_rt0:
-        append_gpr(in.rs);
-        comma();
-        return append_target(branch_target(in, address));
+        append_gpr(rs_of(word), true);
+        return append_hex(branch_target(word, address));
     case rt_rs_signed:
     case rt_rs_hex:
-        append_gpr(in.rt);
-        comma();
-        append_gpr(in.rs);
-        comma();
-        if (operands == rt_rs_signed) return append_signed(in.immediate);
-        return append_hex(in.immediate);
+        append_gpr(rt_of(word), true);
+        append_gpr(rs_of(word), true);
+        if (operands == rt_rs_signed) return append_signed(word_immediate(word));
+        return append_hex(word_immediate(word));
     case rt_hex_rs0:
-        append_gpr(in.rt);
-        comma();
-        return append_hex(in.immediate);
+        append_gpr(rt_of(word), true);
+        return append_hex(word_immediate(word));
     case rt_memory:
-        append_gpr(in.rt);
-        comma();
-        return append_memory(in.immediate, in.rs);
+        append_gpr(rt_of(word), true);
+        return append_memory(word_immediate(word), rs_of(word));
     case fpr_memory:
-        append_fpr(in.rt);
-        comma();
-        return append_memory(in.immediate, in.rs);
+        append_fpr(rt_of(word), true);
+        return append_memory(word_immediate(word), rs_of(word));
     case cop2_memory:
-        append_numbered("$", in.rt);
-        comma();
-        return append_memory(in.immediate, in.rs);
+        put_piece(text, dollar_pieces.piece[rt_of(word)], true);
+        return append_memory(word_immediate(word), rs_of(word));
     case cache_memory:
-        append_hex(in.rt);
+        append_hex(rt_of(word));
         comma();
-        return append_memory(in.immediate, in.rs);
+        return append_memory(word_immediate(word), rs_of(word));
     case rd_rt_sa:
-        append_gpr(in.rd);
-        comma();
-        append_gpr(in.rt);
-        comma();
-        return append_hex(in.sa);
+        append_gpr(rd_of(word), true);
+        append_gpr(rt_of(word), true);
+        return append_hex(sa_of(word));
     case rd_rt_rs:
-        append_gpr(in.rd);
-        comma();
-        append_gpr(in.rt);
-        comma();
-        return append_gpr(in.rs);
+        append_gpr(rd_of(word), true);
+        append_gpr(rt_of(word), true);
+        return append_gpr(rs_of(word));
     case rd_rs_rt:
-        append_gpr(in.rd);
-        comma();
-        append_gpr(in.rs);
-        comma();
-        return append_gpr(in.rt);
+        append_gpr(rd_of(word), true);
+        append_gpr(rs_of(word), true);
+        return append_gpr(rt_of(word));
     case zero_rs_rt:
-        append_gpr(0);
-        comma();
+        append_gpr(0, true);
         [[fallthrough]];
     case rs_rt:
-        append_gpr(in.rs);
-        comma();
-        return append_gpr(in.rt);
+        append_gpr(rs_of(word), true);
+        return append_gpr(rt_of(word));
     case rs_only:
-        return append_gpr(in.rs);
+        return append_gpr(rs_of(word));
     case rd_only:
-        return append_gpr(in.rd);
+        return append_gpr(rd_of(word));
     case jalr_rd_rs:
-        if (in.rd != ra) {
-            append_gpr(in.rd);
-            comma();
-        }
-        return append_gpr(in.rs);
+        if (rd_of(word) != ra) append_gpr(rd_of(word), true);
+        return append_gpr(rs_of(word));
     case code_20:
-        return append_hex((in.word >> 6) & 0xFFFFFu);
+        return append_hex((word >> 6) & 0xFFFFFu);
     case code_10_10: {
-        append_hex(in.code);
-        uint32_t second = (in.word >> 6) & 0x3FFu;
+        append_hex((word >> 16) & 0x3FFu);
+        uint32_t second = (word >> 6) & 0x3FFu;
         if (second == 0) return;
         comma();
         return append_hex(second);
     }
     case rs_rt_code: {
-        append_gpr(in.rs);
-        comma();
-        append_gpr(in.rt);
-        uint32_t code = (in.word >> 6) & 0x3FFu;
+        append_gpr(rs_of(word), true);
+        uint32_t code = (word >> 6) & 0x3FFu;
+        append_gpr(rt_of(word), code != 0);
         if (code == 0) return;
-        comma();
         return append_hex(code);
     }
     case rs_signed:
-        append_gpr(in.rs);
-        comma();
-        return append_signed(in.immediate);
+        append_gpr(rs_of(word), true);
+        return append_signed(word_immediate(word));
     case fd_fs_ft:
-        append_fpr(in.sa);
-        comma();
-        append_fpr(in.rd);
-        comma();
-        return append_fpr(in.rt);
+        append_fpr(sa_of(word), true);
+        append_fpr(rd_of(word), true);
+        return append_fpr(rt_of(word));
     case fd_fs:
-        append_fpr(in.sa);
-        comma();
-        return append_fpr(in.rd);
+        append_fpr(sa_of(word), true);
+        return append_fpr(rd_of(word));
     case fs_ft:
-        append_fpr(in.rd);
-        comma();
-        return append_fpr(in.rt);
+        append_fpr(rd_of(word), true);
+        return append_fpr(rt_of(word));
     default:
         return;
     }
@@ -546,151 +516,136 @@ void append_operands(form operands, const instruction_fields& in, uint32_t addre
 
 // The codes of SYSCALL, BREAK and the traps are left out when zero, so these forms have
 // operands only sometimes.
-bool has_operands(form operands, const instruction_fields& in) {
+bool has_operands(form operands, uint32_t word) {
     switch (operands) {
     case alone:
     case cop_alone:
         return false;
     case code_20:
     case code_10_10:
-        return ((in.word >> 6) & 0xFFFFFu) != 0;
+        return ((word >> 6) & 0xFFFFFu) != 0;
     default:
         return true;
     }
 }
 
-const char* cell_text(const form_cell& cell, const char* name, const instruction_fields& in,
-                      uint32_t address) {
-    if ((in.word & zero_bits(cell.operands)) != 0) return word_text(in.word);
-    bool zero_rs = cell.when == when_zero::rs && in.rs == 0;
-    bool zero_rt = cell.when == when_zero::rt && in.rt == 0;
+const char* cell_text(const form_cell& cell, const cell_names& names, uint32_t word, uint32_t address) {
+    if ((word & zero_bits(cell.operands)) != 0) return word_text(word);
+    bool zero_rs = cell.when == when_zero::rs && rs_of(word) == 0;
+    bool zero_rt = cell.when == when_zero::rt && rt_of(word) == 0;
     if (!zero_rs && !zero_rt) {
-        start(named(name) ? name : cell.alias);
-        if (has_operands(cell.operands, in)) {
-            blank();
-            append_operands(cell.operands, in, address);
-        }
-        return text_buffer;
+        bool operands = has_operands(cell.operands, word);
+        start(names.own, operands);
+        if (operands) append_operands(cell.operands, word, address);
+        return finished();
     }
     // The alias leaves out the register that is r0.
-    start(cell.alias);
-    blank();
+    start(names.alias, true);
     switch (cell.operands) {
     case rs_rt_target:
-        append_gpr(in.rs);
-        comma();
-        append_target(branch_target(in, address));
+        append_gpr(rs_of(word), true);
+        append_hex(branch_target(word, address));
         break;
     case rt_rs_signed:
     case rt_rs_hex:
-        append_gpr(in.rt);
-        comma();
+        append_gpr(rt_of(word), true);
         if (cell.operands == rt_rs_signed)
-            append_signed(in.immediate);
+            append_signed(word_immediate(word));
         else
-            append_hex(in.immediate);
+            append_hex(word_immediate(word));
         break;
     default: // rd_rs_rt: MOVE rd,rs or NEG rd,rt
-        append_gpr(in.rd);
-        comma();
-        append_gpr(zero_rs ? in.rt : in.rs);
+        append_gpr(rd_of(word), true);
+        append_gpr(zero_rs ? rt_of(word) : rs_of(word));
         break;
     }
-    return text_buffer;
+    return finished();
 }
 
-const char* fpu_operation_text(const instruction_fields& in) {
-    const fpu_cell& cell = cop1_fn_forms[in.funct];
-    uint32_t format = in.rs - cop_rs::co;
-    if (cell.operands == none || (cell.formats >> format & 1) == 0 ||
-        (in.word & zero_bits(cell.operands)) != 0)
-        return cop_operation_text(in);
-    start(cop1_fn_names[in.funct]);
-    append_char('.');
-    append(cop1_fmt_names[format]);
-    blank();
-    append_operands(cell.operands, in, 0);
-    return text_buffer;
+const char* fpu_operation_text(uint32_t word) {
+    uint32_t funct = word_funct(word);
+    const fpu_cell& cell = cop1_fn_forms[funct];
+    uint32_t format = rs_of(word) - cop_rs::co;
+    if (cell.operands == none || (cell.formats >> format & 1) == 0 || (word & zero_bits(cell.operands)) != 0)
+        return cop_operation_text(word);
+    start(cop1_fn_pieces.piece[funct], false);
+    put_piece(text, cop1_fmt_pieces.piece[format], true);
+    append_operands(cell.operands, word, 0);
+    return finished();
 }
 
-const char* coprocessor_text(const instruction_fields& in, uint32_t address) {
-    unsigned coprocessor = in.op - opcode::cop0;
-    const char digit[2] = {static_cast<char>('0' + coprocessor), '\0'};
-    const form_cell& cell = cop_rs_forms[in.rs];
+const char* coprocessor_text(uint32_t word, uint32_t address) {
+    unsigned coprocessor = word_op(word) - opcode::cop0;
+    const coprocessor_names& names = coprocessor_pieces[coprocessor];
+    uint32_t rs = rs_of(word);
+    const form_cell& cell = cop_rs_forms[rs];
     switch (cell.operands) {
     case move_register:
-    case move_control: {
-        if ((in.word & low_11_bits) != 0) return word_text(in.word);
-        // "mf" + "c" + "0": mfc0, dmfc1, ctc2 ...
-        start(cop_rs_names[in.rs], "c");
-        append(digit);
-        blank();
-        append_gpr(in.rt);
-        comma();
-        append_cop_register(coprocessor, cell.operands, in.rd);
-        return text_buffer;
-    }
+    case move_control:
+        if ((word & low_11_bits) != 0) return word_text(word);
+        start(names.moves[rs], true);
+        append_gpr(rt_of(word), true);
+        append_cop_register(coprocessor, cell.operands, rd_of(word));
+        return finished();
     case cop_branch:
-        if (in.rt >= std::size(bc_names)) return word_text(in.word);
-        start(cop_rs_names[in.rs], digit);
-        append(bc_names[in.rt]);
-        blank();
-        append_target(branch_target(in, address));
-        return text_buffer;
+        if (rt_of(word) >= std::size(bc_names)) return word_text(word);
+        start(names.branches[rt_of(word)], true);
+        append_hex(branch_target(word, address));
+        return finished();
     case cop_operation:
-        if (coprocessor == 1) return fpu_operation_text(in);
+        if (coprocessor == 1) return fpu_operation_text(word);
         if (coprocessor == 0) {
-            const form_cell& operation = cop0_fn_forms[in.funct];
-            if (operation.operands != none && (in.word & zero_bits(operation.operands)) == 0)
-                return cell_text(operation, cop0_fn_names[in.funct], in, address);
+            uint32_t funct = word_funct(word);
+            const form_cell& operation = cop0_fn_forms[funct];
+            if (operation.operands != none && (word & zero_bits(operation.operands)) == 0)
+                return cell_text(operation, cop0_fn_cell_names.cell[funct], word, address);
         }
-        return cop_operation_text(in);
+        return cop_operation_text(word);
     default:
-        return word_text(in.word);
+        return word_text(word);
     }
 }
 
 // SLL and SYNC words objdump names as a whole; nullptr for any other.
-const char* whole_word_name(const instruction_fields& in) {
-    if (in.op != opcode::special || (in.word & (rs_bits | rt_bits | rd_bits)) != 0) return nullptr;
-    if (in.funct == special_fn::sll) {
-        if (in.sa == 0) return "nop";
-        if (in.sa == ssnop_sa) return "ssnop";
-        if (in.sa == ehb_sa) return "ehb";
+const text_piece* whole_word_name(uint32_t word) {
+    if (word_op(word) != opcode::special || (word & (rs_bits | rt_bits | rd_bits)) != 0) return nullptr;
+    uint32_t funct = word_funct(word), sa = sa_of(word);
+    if (funct == special_fn::sll) {
+        if (sa == 0) return &nop_piece;
+        if (sa == ssnop_sa) return &ssnop_piece;
+        if (sa == ehb_sa) return &ehb_piece;
     }
-    if (in.funct == special_fn::sync && in.sa == sync_p_stype) return "sync.p";
+    if (funct == special_fn::sync && sa == sync_p_stype) return &sync_p_piece;
     return nullptr;
 }
 
 } // namespace
 
 const char* disassemble_console(uint32_t word, uint32_t address) {
-    instruction_fields in;
-    split_instruction(word, in);
-    if (const char* name = whole_word_name(in)) {
-        start(name);
-        return text_buffer;
+    if (const text_piece* name = whole_word_name(word)) {
+        start(*name, false);
+        return finished();
     }
     for (const always_branch& branch : always_branches)
         if ((word & 0xFFFF0000u) == branch.upper_half) {
-            start(branch.name);
-            blank();
-            append_target(branch_target(in, address));
-            return text_buffer;
+            start(branch.name, true);
+            append_hex(branch_target(word, address));
+            return finished();
         }
-    const form_cell& cell = primary_forms[in.op];
+    const form_cell& cell = primary_forms[word_op(word)];
+    uint32_t funct = word_funct(word), rt = rt_of(word);
     switch (cell.operands) {
     case by_funct:
-        if (special_forms[in.funct].operands == none) return word_text(word);
-        return cell_text(special_forms[in.funct], special_names[in.funct], in, address);
+        if (special_forms[funct].operands == none) return word_text(word);
+        return cell_text(special_forms[funct], special_cell_names.cell[funct], word, address);
     case by_rt:
-        if (regimm_forms[in.rt].operands == none) return word_text(word);
-        return cell_text(regimm_forms[in.rt], regimm_names[in.rt], in, address);
+        if (regimm_forms[rt].operands == none) return word_text(word);
+        return cell_text(regimm_forms[rt], regimm_cell_names.cell[rt], word, address);
     case by_cop_rs:
-        return coprocessor_text(in, address);
+        return coprocessor_text(word, address);
     case none:
         return word_text(word);
     default:
-        return cell_text(cell, opcode_names[in.op], in, address);
+        return cell_text(cell, primary_names.cell[word_op(word)], word, address);
     }
 }

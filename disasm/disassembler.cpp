@@ -1,9 +1,7 @@
 #include "disasm/disassembler.h"
 
-#include <cstring>
-
-#include "disasm/number_text.h"
 #include "disasm/register_names.h"
+#include "disasm/text_pieces.h"
 #include "machine/cpu_state.h"
 #include "machine/instruction_table.h"
 
@@ -98,96 +96,95 @@ constexpr bool special_texts_in_place() {
 static_assert(primary_texts_in_place());
 static_assert(special_texts_in_place());
 
+// Each cell's mnemonic as a piece, its blank included where operands follow.
+template <unsigned size> constexpr piece_table<size> make_mnemonic_pieces(const text_cell (&cells)[size]) {
+    piece_table<size> pieces{};
+    for (unsigned i = 0; i < size; ++i)
+        pieces.piece[i] = make_piece({cells[i].mnemonic ? cells[i].mnemonic : ""});
+    return pieces;
+}
+constexpr piece_table<64> primary_pieces = make_mnemonic_pieces(primary_texts);
+constexpr piece_table<64> special_pieces = make_mnemonic_pieces(special_texts);
+
+// The registers' pieces, each with the comma that follows it when another operand comes.
+constexpr piece_table<32> gpr_pieces = make_pieces(gpr_names, ',');
+constexpr piece_table<32> cop0_pieces = make_pieces(cop0_short_names, ',');
+
+constexpr text_piece bnez_piece = make_piece({"BNEZ "}), mtc0_piece = make_piece({"MTC0 "}),
+                     mfc0_piece = make_piece({"MFC0 "}), hex_prefix = make_piece({"0x"});
+constexpr text_piece op_piece = make_piece({"Op: "}), rs_piece = make_piece({" rs: "}),
+                     funct_piece = make_piece({" Funct: "}), unknown_piece = make_piece({"Unknown 1:"});
+
 // The longest text is 20 characters; the room to spare means no word can fill it.
-char text_buffer[80];
-size_t text_length;
+text_under_way<79> text;
 
-// What fits, always terminated. By hand: the pieces are a few characters each, fewer than a
-// library call costs.
-void append(const char* piece) {
-    size_t length = text_length; // held apart from the characters, which may alias it
-    while (*piece != '\0' && length < sizeof text_buffer - 1)
-        text_buffer[length++] = *piece++;
-    text_buffer[length] = '\0';
-    text_length = length;
+void start_text(const text_piece& mnemonic) {
+    text.length = 0;
+    put_piece(text, mnemonic);
 }
 
-void append_char(char c) {
-    size_t length = text_length;
-    if (length < sizeof text_buffer - 1) text_buffer[length++] = c;
-    text_buffer[length] = '\0';
-    text_length = length;
-}
-
-void start_text(const char* mnemonic) {
-    text_length = 0;
-    text_buffer[0] = '\0';
-    append(mnemonic);
+const char* finished() {
+    return finish_text(text);
 }
 
 // Hexadecimal without "0x", in capitals or lower case as each form has it.
-// Its 16 bytes in two moves where the whole number fits; the room past the longest text takes them.
 void append_hex(uint32_t value, bool capitals = true) {
-    number_text number = hex_text(value, capitals);
-    size_t at = text_length;
-    if (at + number.length > sizeof text_buffer - 1 || at + sizeof number.text > sizeof text_buffer)
-        return append(number.text);
-    std::memcpy(text_buffer + at, number.text, 8);
-    std::memcpy(text_buffer + at + 8, number.text + 8, 8);
-    text_length = at + number.length;
-    text_buffer[text_length] = '\0';
+    put_number(text, packed_hex(value, capitals));
+}
+
+void append_gpr(uint32_t number, bool followed = false) {
+    put_piece(text, gpr_pieces.piece[number], followed);
 }
 
 void append_registers(uint32_t first, uint32_t second) {
-    append(gpr_name(first));
-    append_char(',');
-    append(gpr_name(second));
+    append_gpr(first, true);
+    append_gpr(second);
 }
 
 // Loads and stores read offset(base).
 void append_offset_and_base(bool capitals) {
-    append(gpr_name(disasm_instr.rt));
-    append_char(',');
+    append_gpr(disasm_instr.rt, true);
     append_hex(disasm_instr.immediate, capitals);
-    append_char('(');
-    append(gpr_name(disasm_instr.rs));
-    append_char(')');
+    put_char(text, '(');
+    append_gpr(disasm_instr.rs);
+    put_char(text, ')');
 }
 
 // A word with no text of its own: its fields in hexadecimal after their names,
 // "Op: 10 rs: 3" or "Unknown 1:3F".
-const char* fallback(const char* first_name, uint32_t first, const char* second_name = nullptr,
-                     uint32_t second = 0) {
+const char* fallback(const text_piece& first_name, uint32_t first) {
     start_text(first_name);
     append_hex(first);
-    if (second_name) {
-        append(second_name);
-        append_hex(second);
-    }
-    return text_buffer;
+    return finished();
+}
+const char* fallback(const text_piece& first_name, uint32_t first, const text_piece& second_name,
+                     uint32_t second) {
+    start_text(first_name);
+    append_hex(first);
+    put_piece(text, second_name);
+    append_hex(second);
+    return finished();
 }
 
 const char* cop0_text() {
     const instruction_fields& in = disasm_instr;
     if (in.rs == cop_rs::mt) {
         // The register written comes first, as in every other text here.
-        start_text("MTC0 ");
-        append(cop0_name(in.rd));
-        append_char(',');
-        append(gpr_name(in.rt));
-        return text_buffer;
+        start_text(mtc0_piece);
+        put_piece(text, cop0_pieces.piece[in.rd], true);
+        append_gpr(in.rt);
+        return finished();
     }
     if (in.rs == cop_rs::mf) {
-        start_text("MFC0 ");
-        append(gpr_name(in.rt));
-        append_char(',');
-        append(cop0_name(in.rd));
-        return text_buffer;
+        start_text(mfc0_piece);
+        append_gpr(in.rt, true);
+        put_piece(text, cop0_pieces.piece[in.rd]);
+        return finished();
     }
-    return fallback("Op: ", in.op, " rs: ", in.rs);
+    return fallback(op_piece, in.op, rs_piece, in.rs);
 }
 
-const char* operand_text(const char* mnemonic, text_form form) {
+const char* operand_text(const text_piece& mnemonic, text_form form) {
     const instruction_fields& in = disasm_instr;
     start_text(mnemonic);
     switch (form) {
@@ -195,34 +192,32 @@ const char* operand_text(const char* mnemonic, text_form form) {
         append_hex(in.target);
         break;
     case beq:
-        append_registers(in.rs, in.rt);
-        append_char(',');
+        append_gpr(in.rs, true);
+        append_gpr(in.rt, true);
         append_hex(in.immediate);
         break;
     case bne: {
         // The branch distance in bytes, so a backward branch reads as a negative 32-bit number.
         uint32_t offset = low_half(sign_extend_16(in.immediate)) * 4u;
         if (in.rt == 0) {
-            start_text("BNEZ ");
-            append(gpr_name(in.rs));
+            start_text(bnez_piece);
+            append_gpr(in.rs, true);
         } else {
-            append_registers(in.rs, in.rt);
+            append_gpr(in.rs, true);
+            append_gpr(in.rt, true);
         }
-        append_char(',');
-        append_char('0');
-        append_char('x');
+        put_piece(text, hex_prefix);
         append_hex(offset);
         break;
     }
     case imm_low:
     case imm_up:
-        append_registers(in.rt, in.rs);
-        append_char(',');
+        append_gpr(in.rt, true);
+        append_gpr(in.rs, true);
         append_hex(in.immediate, form != imm_low);
         break;
     case lui:
-        append(gpr_name(in.rt));
-        append_char(',');
+        append_gpr(in.rt, true);
         append_hex(in.immediate);
         break;
     case mem_up:
@@ -233,22 +228,20 @@ const char* operand_text(const char* mnemonic, text_form form) {
         break;
     case lbu:
         // LBU names its base by number, not by name.
-        append(gpr_name(in.rt));
-        append_char(',');
+        append_gpr(in.rt, true);
         append_hex(in.immediate, false);
-        append_char('(');
+        put_char(text, '(');
         append_hex(in.rs, false);
-        append_char(')');
+        put_char(text, ')');
         break;
     case jr:
-        append(gpr_name(in.rs));
+        append_gpr(in.rs);
         break;
     case brk:
         append_hex(in.code, false);
         break;
     case rd_rs_rt:
-        append(gpr_name(in.rd));
-        append_char(',');
+        append_gpr(in.rd, true);
         append_registers(in.rs, in.rt);
         break;
     case none:
@@ -257,7 +250,7 @@ const char* operand_text(const char* mnemonic, text_form form) {
     case alone:
         break;
     }
-    return text_buffer;
+    return finished();
 }
 
 } // namespace
@@ -268,17 +261,17 @@ const char* disassemble_instruction() {
     switch (cell.form) {
     case special: {
         const text_cell& special_cell = special_texts[in.funct];
-        if (special_cell.form == none) return fallback("Op: ", in.op, " Funct: ", in.funct);
+        if (special_cell.form == none) return fallback(op_piece, in.op, funct_piece, in.funct);
         if (special_cell.form == alone) return special_cell.mnemonic;
-        return operand_text(special_cell.mnemonic, special_cell.form);
+        return operand_text(special_pieces.piece[in.funct], special_cell.form);
     }
     case cop0:
         return cop0_text();
     case none:
-        return fallback("Unknown 1:", in.op);
+        return fallback(unknown_piece, in.op);
     case alone:
         return cell.mnemonic;
     default:
-        return operand_text(cell.mnemonic, cell.form);
+        return operand_text(primary_pieces.piece[in.op], cell.form);
     }
 }

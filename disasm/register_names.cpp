@@ -1,13 +1,5 @@
 #include "disasm/register_names.h"
 
-// Register 0 reads "r0" and 30 "s8", the names the boot-code listings use.
-const char* const gpr_names[32] = {
-    "r0", "at", "v0", "v1", "a0", "a1", "a2", "a3", // 0
-    "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", // 8
-    "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", // 16
-    "t8", "t9", "k0", "k1", "gp", "sp", "s8", "ra", // 24
-};
-
 // Padded to ten characters so the register screen prints label and value with no separator.
 const char* const cop0_labels[32] = {
     "Index:    ", "Random:   ", "EntryLo0: ", "EntryLo1: ", // 0
@@ -28,15 +20,6 @@ const char* const fpr_names[32] = {
 };
 
 namespace {
-
-// The disassembler's short names: the undefined numbers keep their number, so an MTC0 to one
-// of them still says which register it writes.
-constexpr const char* cop0_short_names[32] = {
-    "Index",    "Random", "EntryLo0", "EntryLo1", "Context",  "PageMask", "Wired",    "r7",     // 0
-    "BadVAddr", "Count",  "EntryHi",  "Compare",  "Status",   "Cause",    "EPC",      "PRevID", // 8
-    "Config",   "LLAddr", "WatchLo",  "WatchHi",  "XContext", "r21",      "r22",      "r23",    // 16
-    "r24",      "r25",    "PErr",     "CacheErr", "TagLo",    "TagHi",    "ErrorEPC", "r31",    // 24
-};
 
 constexpr const char unknown_name[] = "Unknown";
 

@@ -2,7 +2,24 @@
 #pragma once
 #include <cstdint>
 
-extern const char* const gpr_names[32];   // "r0", "at", ... "ra": two characters each
+// In the header, so that the disassembler builds its pieces from them at compile time.
+// Register 0 reads "r0" and 30 "s8", the names the boot-code listings use.
+inline constexpr const char* gpr_names[32] = {
+    "r0", "at", "v0", "v1", "a0", "a1", "a2", "a3", // 0
+    "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", // 8
+    "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", // 16
+    "t8", "t9", "k0", "k1", "gp", "sp", "s8", "ra", // 24
+};
+
+// The disassembler's short names: the undefined numbers keep their number, so an MTC0 to one
+// of them still says which register it writes.
+inline constexpr const char* cop0_short_names[32] = {
+    "Index",    "Random", "EntryLo0", "EntryLo1", "Context",  "PageMask", "Wired",    "r7",     // 0
+    "BadVAddr", "Count",  "EntryHi",  "Compare",  "Status",   "Cause",    "EPC",      "PRevID", // 8
+    "Config",   "LLAddr", "WatchLo",  "WatchHi",  "XContext", "r21",      "r22",      "r23",    // 16
+    "r24",      "r25",    "PErr",     "CacheErr", "TagLo",    "TagHi",    "ErrorEPC", "r31",    // 24
+};
+
 extern const char* const cop0_labels[32]; // "Index:    " ...: ten characters each, colon included
 extern const char* const fpr_names[32];   // "f00" ... "f31"
 

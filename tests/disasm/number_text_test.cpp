@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "disasm/number_text.h"
 
@@ -29,6 +30,19 @@ TEST(NumberText, ReadsAsPrintfWould) {
             EXPECT_STREQ(decimal_text(signed_value).text, expected);
             EXPECT_EQ(decimal_text(signed_value).length, std::strlen(expected));
         }
+    }
+}
+
+// The packed immediates over their whole range: the characters that count, and their length.
+TEST(NumberText, PackedDecimalReadsAsPrintfWouldForEveryImmediate) {
+    for (int32_t value = -32768; value <= 32767; ++value) {
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%d", value);
+        packed_number packed = packed_decimal(value);
+        char text[9] = {};
+        std::memcpy(text, &packed.bytes, 8);
+        ASSERT_EQ(packed.length, std::strlen(expected)) << value;
+        ASSERT_EQ(std::string(text, packed.length), expected) << value;
     }
 }
 
