@@ -119,16 +119,22 @@ struct quiet_pass {
     uint32_t word;
 };
 
+// The rest of a back-to-back pass once its word is fetched and decoded; true when the run goes on
+// after it.
+[[gnu::always_inline]] inline bool finish_quiet_pass(quiet_pass& pass, const decoded_word& decoded) {
+    cpu_state.gpr[0] = 0;
+    pass.result = run_decoded_case(decoded, pass.word);
+    if (pass.from_slot) cpu_state.delay_slot_pending = 0;
+    cpu_state.cop0[cop0_count_register] += 1;
+    return pass.result == step_carried_out && run_flag == 1;
+}
+
 // One back-to-back pass; true when the run goes on after it.
 [[gnu::always_inline]] inline bool run_quiet_pass(quiet_pass& pass) {
     pass.from_slot = cpu_state.delay_slot_pending == 1;
     pass.address = boot_fetch_address(pass.from_slot);
     pass.word = read_boot_fetch_word(pass.address);
-    cpu_state.gpr[0] = 0;
-    pass.result = run_decoded_case(decode_word(pass.address, pass.word), pass.word);
-    if (pass.from_slot) cpu_state.delay_slot_pending = 0;
-    cpu_state.cop0[cop0_count_register] += 1;
-    return pass.result == step_carried_out && run_flag == 1;
+    return finish_quiet_pass(pass, decode_word(pass.address, pass.word));
 }
 
 // No case looks at these, and the next pass would overwrite them before it ran: they are put in
@@ -176,7 +182,7 @@ static_assert(inline_cases[11] == op_lw && inline_cases[12] == op_sw && inline_c
               inline_cases[17] == op_jr && inline_cases[ignored_inline_case] == op_ignored);
 
 // The decoded word at address where its four bytes lie whole in one block, or nullptr.
-const decoded_word* flat_word_at(uint32_t address) {
+[[gnu::always_inline]] inline const decoded_word* flat_word_at(uint32_t address) {
     const uint8_t* bytes = find_memory_word(physical_address(address));
     if (!bytes) return nullptr;
     return &decode_word(address, load_big_endian_32(bytes));
@@ -220,12 +226,18 @@ uint64_t run_boot_whole_instructions(uint64_t most, bool breakpoints) {
         const boot_run_class run_class = boot_run_classes[decoded->inline_case];
         if (run_class == run_class_never) break;
         if (run_class == run_class_access && !access_is_flat(decoded->fields.word)) break;
+        // The words are fetched already, and no case here changes memory before its slot runs.
+        const decoded_word* slot = nullptr;
         if (run_class == run_class_branch) {
-            const decoded_word* slot = flat_word_at(address + 4);
+            slot = flat_word_at(address + 4);
             if (!slot || !slot_is_safe(*decoded, *slot)) break;
-            run_quiet_pass(pass); // the branch
         }
-        run_quiet_pass(pass);
+        pass = {0, 0, address, decoded->fields.word};
+        finish_quiet_pass(pass, *decoded);
+        if (slot) {
+            pass = {0, 1, cpu_state.delay_slot_pc, slot->fields.word};
+            finish_quiet_pass(pass, *slot);
+        }
         ++done;
     }
     if (done != 0) leave_last_pass(pass);
