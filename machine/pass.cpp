@@ -218,7 +218,9 @@ bool slot_is_safe(const decoded_word& branch, const decoded_word& slot) {
 uint64_t run_boot_whole_instructions(uint64_t most, bool breakpoints) {
     uint64_t done = 0;
     quiet_pass pass{};
-    while (done < most && cpu_state.delay_slot_pending != 1) {
+    // Every whole instruction ends with no slot pending, so this holds for the whole run.
+    if (cpu_state.delay_slot_pending == 1) return 0;
+    while (done < most) {
         const uint32_t address = cpu_state.pc;
         if (breakpoints && code_breakpoint_may_be_at(address) && find_code_breakpoint(address).found) break;
         const decoded_word* decoded = flat_word_at(address);

@@ -219,6 +219,7 @@ stop_report resume_target(int single_step, interrupt_poll interrupted) {
         if (console) return continue_on_console(done, interrupted);
         // The boot model runs on in whole instructions that cannot stop, up to the one before the
         // next look for an interrupt; the checked pass then takes the one they end before.
-        done += run_boot_whole_instructions(interrupt_poll_mask - (done & interrupt_poll_mask), true);
+        done += run_boot_whole_instructions(interrupt_poll_mask - (done & interrupt_poll_mask),
+                                            code_breakpoint_count != 0);
     }
 }
