@@ -54,46 +54,54 @@ constexpr uint8_t inline_case_number(instruction_case_fn perform) {
 }
 
 // The case of a decoded word: the common ones inline, from a switch (one jump through a table of
-// this function's own), every other one through its cell. The name is noted by the caller.
+// this function's own), every other one through its cell. The name is noted by the caller. The
+// cases are called by name, not through inline_cases: a call through a pointer, even a constant
+// one, carries UndefinedBehaviorSanitizer's check of the callee's type in the fuzzers' builds.
+static_assert(inline_cases[1] == op_addi && inline_cases[2] == op_addu && inline_cases[3] == op_or &&
+              inline_cases[4] == op_xor && inline_cases[5] == op_and && inline_cases[6] == op_sll &&
+              inline_cases[7] == op_srl && inline_cases[8] == op_lui && inline_cases[9] == op_ori &&
+              inline_cases[10] == op_andi && inline_cases[11] == op_lw && inline_cases[12] == op_sw &&
+              inline_cases[13] == op_bne && inline_cases[14] == op_beq && inline_cases[15] == op_j &&
+              inline_cases[16] == op_jal && inline_cases[17] == op_jr && inline_cases[18] == op_ignored);
 [[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, uint32_t word) {
     static_assert(inline_case_count == 19);
     switch (decoded.inline_case) {
     case 1:
-        return inline_cases[1](word);
+        return op_addi(word);
     case 2:
-        return inline_cases[2](word);
+        return op_addu(word);
     case 3:
-        return inline_cases[3](word);
+        return op_or(word);
     case 4:
-        return inline_cases[4](word);
+        return op_xor(word);
     case 5:
-        return inline_cases[5](word);
+        return op_and(word);
     case 6:
-        return inline_cases[6](word);
+        return op_sll(word);
     case 7:
-        return inline_cases[7](word);
+        return op_srl(word);
     case 8:
-        return inline_cases[8](word);
+        return op_lui(word);
     case 9:
-        return inline_cases[9](word);
+        return op_ori(word);
     case 10:
-        return inline_cases[10](word);
+        return op_andi(word);
     case 11:
-        return inline_cases[11](word);
+        return op_lw(word);
     case 12:
-        return inline_cases[12](word);
+        return op_sw(word);
     case 13:
-        return inline_cases[13](word);
+        return op_bne(word);
     case 14:
-        return inline_cases[14](word);
+        return op_beq(word);
     case 15:
-        return inline_cases[15](word);
+        return op_j(word);
     case 16:
-        return inline_cases[16](word);
+        return op_jal(word);
     case 17:
-        return inline_cases[17](word);
+        return op_jr(word);
     case 18:
-        return inline_cases[18](word);
+        return op_ignored(word);
     default:
         return decoded.cell->perform(word);
     }
