@@ -282,6 +282,14 @@ std::unique_ptr<whole_machine> snapshot() {
     return copy;
 }
 
+// The whole machine down to the last byte, and the recorded name as text.
+void expect_same_machine(const whole_machine& got, const whole_machine& expected, const std::string& name) {
+    EXPECT_EQ(std::memcmp(&got.memory, &expected.memory, sizeof(memory_blocks)), 0) << "memory";
+    EXPECT_EQ(std::memcmp(&got.state.cpu, &expected.state.cpu, sizeof(cpu_registers)), 0) << "registers";
+    EXPECT_EQ(std::memcmp(&got.state, &expected.state, sizeof(machine_state)), 0) << "the rest of the state";
+    EXPECT_EQ(static_cast<char*>(mnemonic_buffer), name);
+}
+
 class BackToBack : public BootShortcuts, public ::testing::WithParamInterface<run_case> {};
 
 TEST_P(BackToBack, LeavesTheMachineAsPassesOneByOne) {
@@ -305,11 +313,7 @@ TEST_P(BackToBack, LeavesTheMachineAsPassesOneByOne) {
     EXPECT_EQ(run.last.step_result, one_by_one.step_result);
     EXPECT_EQ(run.last.instruction_address, one_by_one.instruction_address);
     EXPECT_EQ(run.last.refused_address, one_by_one.refused_address);
-    EXPECT_EQ(std::memcmp(&got->memory, &expected->memory, sizeof(memory_blocks)), 0) << "memory";
-    EXPECT_EQ(std::memcmp(&got->state.cpu, &expected->state.cpu, sizeof(cpu_registers)), 0) << "registers";
-    EXPECT_EQ(std::memcmp(&got->state, &expected->state, sizeof(machine_state)), 0)
-        << "the rest of the state";
-    EXPECT_EQ(static_cast<char*>(mnemonic_buffer), name);
+    expect_same_machine(*got, *expected, name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, BackToBack, ::testing::ValuesIn(run_cases),
@@ -397,11 +401,7 @@ TEST_P(WholeRun, EndsWhereCheckedPassesWouldLookAndLeavesTheMachineAsThey) {
     load(c);
     EXPECT_EQ(run_boot_whole_instructions(c.most, c.breakpoint >= 0), c.expected);
     auto got = snapshot();
-    EXPECT_EQ(std::memcmp(&got->memory, &expected->memory, sizeof(memory_blocks)), 0) << "memory";
-    EXPECT_EQ(std::memcmp(&got->state.cpu, &expected->state.cpu, sizeof(cpu_registers)), 0) << "registers";
-    EXPECT_EQ(std::memcmp(&got->state, &expected->state, sizeof(machine_state)), 0)
-        << "the rest of the state";
-    EXPECT_EQ(static_cast<char*>(mnemonic_buffer), name);
+    expect_same_machine(*got, *expected, name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, WholeRun, ::testing::ValuesIn(whole_run_cases),
