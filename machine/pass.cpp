@@ -2,48 +2,14 @@
 
 #include "machine/access.h"
 #include "machine/big_endian.h"
+#include "machine/branch_undo.h"
 #include "machine/console/console_devices.h"
 #include "machine/fault_ahead.h"
 #include "machine/instruction_groups.h"
 
 namespace {
 
-// What a branch can change, saved by every checked pass that starts an instruction: the link
-// goes to ra or, for JALR, to rd, and r0 is zeroed before every instruction.
-struct branch_undo {
-    uint32_t pc;
-    uint32_t delay_slot_pc;
-    int delay_slot_pending;
-    uint64_t count;
-    unsigned rd;
-    uint64_t rd_value;
-    uint64_t ra_value;
-    uint64_t r0_value;
-    // The console's CPU also moves Random, Cause (IP7) and its half of a Count cycle every pass.
-    uint64_t random;
-    uint64_t cause;
-    int count_phase;
-    // And its tick of the device clock.
-    device_clock_undo device_clock;
-};
-
 branch_undo last_branch;
-
-void save_for_undo(uint32_t word) {
-    unsigned rd = (word >> 11) & 31u;
-    last_branch.pc = cpu_state.pc;
-    last_branch.delay_slot_pc = cpu_state.delay_slot_pc;
-    last_branch.delay_slot_pending = cpu_state.delay_slot_pending;
-    last_branch.count = cpu_state.cop0[cop0_count_register];
-    last_branch.rd = rd;
-    last_branch.rd_value = cpu_state.gpr[rd];
-    last_branch.ra_value = cpu_state.gpr[31];
-    last_branch.r0_value = cpu_state.gpr[0];
-    last_branch.random = cpu_state.cop0[1];
-    last_branch.cause = cpu_state.cop0[13];
-    last_branch.count_phase = console_cpu.count_phase;
-    if (machine.model == model_console) save_device_clock(&last_branch.device_clock);
-}
 
 pass_report stopped_before(pass_reason reason, uint32_t address, uint32_t refused = 0) {
     return {reason, false, 0, 0, address, refused};
@@ -89,24 +55,28 @@ pass_report run_checked_pass(unsigned checks, uint32_t stop_before) {
     // saves nothing.
     bool slot_may_stop =
         (checks & check_faults) || ((checks & check_watchpoints) && watchpoint_count) || stop_before != 0;
-    if (slot_may_stop && !fetched_from_delay_slot()) save_for_undo(word);
+    if (slot_may_stop && !fetched_from_delay_slot()) save_branch(last_branch, word);
     return execute_fetched_instruction(stop_before);
 }
 
-void undo_branch_before_slot() {
-    cpu_state.gpr[31] = last_branch.ra_value;
-    cpu_state.gpr[last_branch.rd] = last_branch.rd_value;
-    cpu_state.gpr[0] = last_branch.r0_value;
-    cpu_state.pc = last_branch.pc;
-    cpu_state.delay_slot_pc = last_branch.delay_slot_pc;
-    cpu_state.delay_slot_pending = last_branch.delay_slot_pending;
-    cpu_state.cop0[cop0_count_register] = last_branch.count;
+void undo_branch(const branch_undo& saved) {
+    cpu_state.gpr[31] = saved.ra_value;
+    cpu_state.gpr[saved.rd] = saved.rd_value;
+    cpu_state.gpr[0] = saved.r0_value;
+    cpu_state.pc = saved.pc;
+    cpu_state.delay_slot_pc = saved.delay_slot_pc;
+    cpu_state.delay_slot_pending = saved.delay_slot_pending;
+    cpu_state.cop0[cop0_reg::count] = saved.count;
     if (machine.model == model_console) {
-        cpu_state.cop0[1] = last_branch.random;
-        cpu_state.cop0[13] = last_branch.cause;
-        console_cpu.count_phase = last_branch.count_phase;
-        wind_back_device_clock(last_branch.device_clock);
+        cpu_state.cop0[cop0_reg::random] = saved.random;
+        cpu_state.cop0[cop0_reg::cause] = saved.cause;
+        console_cpu.count_phase = saved.count_phase;
+        wind_back_device_clock(saved.device_clock);
     }
+}
+
+void undo_branch_before_slot() {
+    undo_branch(last_branch);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 // ends the stretch before it changes anything, and the word gets a whole pass.
 #include <cstdint>
 
+#include "machine/branch_undo.h"
 #include "machine/console/console_bus.h"
 #include "machine/console/console_cases.h"
 #include "machine/console/console_cpu.h"
@@ -89,46 +90,8 @@ void catch_up(uint64_t passes) {
 }
 
 // What a branch can change, as it was before the last pass outside a delay slot that started a
-// whole instruction: the link goes to ra or, for JALR, to rd, and r0 is zeroed before every pass.
-struct branch_before_slot {
-    uint32_t pc;
-    uint32_t delay_slot_pc;
-    int delay_slot_pending;
-    unsigned rd;
-    uint64_t rd_value;
-    uint64_t ra_value;
-    uint64_t r0_value;
-    uint64_t count;
-    uint64_t random;
-    uint64_t cause;
-    int count_phase;
-    device_clock_undo device_clock;
-};
-branch_before_slot saved_branch;
-
-// The registers only: in a fast stretch the timers wait for its end. The pc comes from the caller:
-// read back just after the last pass wrote it, beside the slot's address, it cost a stall.
-void save_branch_registers(uint32_t word, uint32_t pc) {
-    branch_before_slot& saved = saved_branch;
-    unsigned rd = (word >> 11) & 31u;
-    saved.pc = pc;
-    saved.delay_slot_pc = cpu_state.delay_slot_pc;
-    saved.delay_slot_pending = cpu_state.delay_slot_pending;
-    saved.rd = rd;
-    saved.rd_value = cpu_state.gpr[rd];
-    saved.ra_value = cpu_state.gpr[31];
-    saved.r0_value = cpu_state.gpr[0];
-}
-
-void save_branch(uint32_t word) {
-    save_branch_registers(word, cpu_state.pc);
-    const uint64_t* cop0 = cpu_state.cop0;
-    saved_branch.count = cop0[cop0_reg::count];
-    saved_branch.random = cop0[cop0_reg::random];
-    saved_branch.cause = cop0[cop0_reg::cause];
-    saved_branch.count_phase = console_cpu.count_phase;
-    save_device_clock(&saved_branch.device_clock);
-}
+// whole instruction.
+branch_undo saved_branch;
 
 // What a run's driver looks at beyond the tracer's: the tracer's notes end its runs; a debugger's
 // breakpoints stop them before a fetch; gdb counts whole instructions and puts a branch back.
@@ -175,7 +138,7 @@ uint64_t run_fast_stretch(const trusted_window& fetch, uint64_t allowed, console
         if constexpr (rules.whole_instructions) {
             // The timers are the stretch's start values, brought to this pass once it ends.
             if (!slot && decoded.sets_up_slot) {
-                save_branch_registers(decoded.fields.word, here);
+                save_branch_registers(saved_branch, decoded.fields.word, here);
                 saved_at = allowed - left;
             }
         }
@@ -250,7 +213,7 @@ uint64_t run_passes(uint64_t limit, console_checked_run& run, console_outcome* l
         }
         console_fetch();
         if constexpr (rules.whole_instructions) {
-            if (!console_cpu.fetch.from_slot) save_branch(decoded_instr.word);
+            if (!console_cpu.fetch.from_slot) save_branch(saved_branch, decoded_instr.word);
         }
         console_outcome outcome = console_execute(run.stop_before);
         ++passes;
@@ -284,16 +247,5 @@ uint64_t console_run_checked(uint64_t limit, console_checked_run& run, console_o
 }
 
 void undo_console_branch() {
-    const branch_before_slot& saved = saved_branch;
-    cpu_state.gpr[31] = saved.ra_value;
-    cpu_state.gpr[saved.rd] = saved.rd_value;
-    cpu_state.gpr[0] = saved.r0_value;
-    cpu_state.pc = saved.pc;
-    cpu_state.delay_slot_pc = saved.delay_slot_pc;
-    cpu_state.delay_slot_pending = saved.delay_slot_pending;
-    cpu_state.cop0[cop0_reg::count] = saved.count;
-    cpu_state.cop0[cop0_reg::random] = saved.random;
-    cpu_state.cop0[cop0_reg::cause] = saved.cause;
-    console_cpu.count_phase = saved.count_phase;
-    wind_back_device_clock(saved.device_clock);
+    undo_branch(saved_branch);
 }
