@@ -8,22 +8,22 @@
 
 namespace alu_detail {
 
-inline uint64_t& rd_reg(uint32_t word) {
+template <class Word> inline uint64_t& rd_reg(const Word& word) {
     return cpu_state.gpr[word_rd(word)];
 }
-inline uint64_t& rt_reg(uint32_t word) {
+template <class Word> inline uint64_t& rt_reg(const Word& word) {
     return cpu_state.gpr[word_rt(word)];
 }
-inline uint64_t rs_value(uint32_t word) {
+template <class Word> inline uint64_t rs_value(const Word& word) {
     return cpu_state.gpr[word_rs(word)];
 }
-inline uint64_t rt_value(uint32_t word) {
+template <class Word> inline uint64_t rt_value(const Word& word) {
     return cpu_state.gpr[word_rt(word)];
 }
-inline uint32_t rs_low(uint32_t word) {
+template <class Word> inline uint32_t rs_low(const Word& word) {
     return low_half(rs_value(word));
 }
-inline uint32_t rt_low(uint32_t word) {
+template <class Word> inline uint32_t rt_low(const Word& word) {
     return low_half(rt_value(word));
 }
 
@@ -32,14 +32,17 @@ inline uint64_t shift_right_arithmetic(uint64_t value, unsigned count) {
     return static_cast<uint64_t>(static_cast<int64_t>(value) >> count);
 }
 
-inline int write_rd(uint32_t word, uint64_t value) {
+template <class Word, class Flow> inline int write_rd(const Word& word, uint64_t value, Flow& flow) {
     rd_reg(word) = value;
-    return next_instruction();
+    return next_instruction(flow);
+}
+inline int write_rd(uint32_t word, uint64_t value) {
+    return write_rd(word, value, cpu_state);
 }
 
-inline int write_rt(uint32_t word, uint64_t value) {
+template <class Word, class Flow> inline int write_rt(const Word& word, uint64_t value, Flow& flow) {
     rt_reg(word) = value;
-    return next_instruction();
+    return next_instruction(flow);
 }
 
 struct division {
@@ -66,11 +69,17 @@ inline int write_hi_lo(uint64_t hi, uint64_t lo) {
 
 // Shifts by sa. SLL and SRA work on all 64 bits; SRL on the low half only, result zero-extended.
 // The all-zero form of SLL is NOP, a cell of its own (interpreter.cpp).
+template <class Word, class Flow> inline int op_sll(const Word& word, Flow& flow) {
+    return alu_detail::write_rd(word, alu_detail::rt_value(word) << word_sa(word), flow);
+}
 inline int op_sll(uint32_t word) {
-    return alu_detail::write_rd(word, alu_detail::rt_value(word) << word_sa(word));
+    return op_sll(word, cpu_state);
+}
+template <class Word, class Flow> inline int op_srl(const Word& word, Flow& flow) {
+    return alu_detail::write_rd(word, alu_detail::rt_low(word) >> word_sa(word), flow);
 }
 inline int op_srl(uint32_t word) {
-    return alu_detail::write_rd(word, alu_detail::rt_low(word) >> word_sa(word));
+    return op_srl(word, cpu_state);
 }
 inline int op_sra(uint32_t word) {
     return alu_detail::write_rd(
@@ -127,8 +136,11 @@ inline int op_add(uint32_t word) {
 inline int op_sub(uint32_t word) {
     return alu_detail::write_rd(word, alu_detail::rs_value(word) - alu_detail::rt_value(word));
 }
+template <class Word, class Flow> inline int op_addu(const Word& word, Flow& flow) {
+    return alu_detail::write_rd(word, uint32_t(alu_detail::rs_low(word) + alu_detail::rt_low(word)), flow);
+}
 inline int op_addu(uint32_t word) {
-    return alu_detail::write_rd(word, uint32_t(alu_detail::rs_low(word) + alu_detail::rt_low(word)));
+    return op_addu(word, cpu_state);
 }
 inline int op_subu(uint32_t word) {
     return alu_detail::write_rd(word, uint32_t(alu_detail::rs_low(word) - alu_detail::rt_low(word)));
@@ -149,30 +161,52 @@ inline int op_slt(uint32_t word) {
 inline int op_sltu(uint32_t word) {
     return alu_detail::write_rd(word, alu_detail::rs_low(word) < alu_detail::rt_low(word) ? 1 : 0);
 }
+template <class Word, class Flow> inline int op_addi(const Word& word, Flow& flow) {
+    return alu_detail::write_rt(word, alu_detail::rs_value(word) + sign_extend_16(word_immediate(word)),
+                                flow);
+}
 inline int op_addi(uint32_t word) {
-    return alu_detail::write_rt(word, alu_detail::rs_value(word) + sign_extend_16(word_immediate(word)));
+    return op_addi(word, cpu_state);
 }
 
+template <class Word, class Flow> inline int op_and(const Word& word, Flow& flow) {
+    return alu_detail::write_rd(word, alu_detail::rs_value(word) & alu_detail::rt_value(word), flow);
+}
 inline int op_and(uint32_t word) {
-    return alu_detail::write_rd(word, alu_detail::rs_value(word) & alu_detail::rt_value(word));
+    return op_and(word, cpu_state);
+}
+template <class Word, class Flow> inline int op_or(const Word& word, Flow& flow) {
+    return alu_detail::write_rd(word, alu_detail::rs_value(word) | alu_detail::rt_value(word), flow);
 }
 inline int op_or(uint32_t word) {
-    return alu_detail::write_rd(word, alu_detail::rs_value(word) | alu_detail::rt_value(word));
+    return op_or(word, cpu_state);
+}
+template <class Word, class Flow> inline int op_xor(const Word& word, Flow& flow) {
+    return alu_detail::write_rd(word, alu_detail::rs_value(word) ^ alu_detail::rt_value(word), flow);
 }
 inline int op_xor(uint32_t word) {
-    return alu_detail::write_rd(word, alu_detail::rs_value(word) ^ alu_detail::rt_value(word));
+    return op_xor(word, cpu_state);
 }
 inline int op_nor(uint32_t word) {
     return alu_detail::write_rd(word, ~(alu_detail::rs_value(word) | alu_detail::rt_value(word)));
 }
+template <class Word, class Flow> inline int op_andi(const Word& word, Flow& flow) {
+    return alu_detail::write_rt(word, alu_detail::rs_value(word) & word_immediate(word), flow);
+}
 inline int op_andi(uint32_t word) {
-    return alu_detail::write_rt(word, alu_detail::rs_value(word) & word_immediate(word));
+    return op_andi(word, cpu_state);
+}
+template <class Word, class Flow> inline int op_ori(const Word& word, Flow& flow) {
+    return alu_detail::write_rt(word, alu_detail::rs_value(word) | word_immediate(word), flow);
 }
 inline int op_ori(uint32_t word) {
-    return alu_detail::write_rt(word, alu_detail::rs_value(word) | word_immediate(word));
+    return op_ori(word, cpu_state);
+}
+template <class Word, class Flow> inline int op_lui(const Word& word, Flow& flow) {
+    return alu_detail::write_rt(word, sign_extend_32(uint32_t{word_immediate(word)} << 16), flow);
 }
 inline int op_lui(uint32_t word) {
-    return alu_detail::write_rt(word, sign_extend_32(uint32_t{word_immediate(word)} << 16));
+    return op_lui(word, cpu_state);
 }
 
 inline int op_mfhi(uint32_t word) {

@@ -30,6 +30,27 @@ constexpr uint32_t word_target(uint32_t word) {
     return word & 0x3FFFFFF;
 }
 
+// The same fields of a word already split, for code that has its fields in hand (a decoded word):
+// a field is then one load rather than a shift and a mask.
+constexpr uint8_t word_rs(const instruction_fields& fields) {
+    return fields.rs;
+}
+constexpr uint8_t word_rt(const instruction_fields& fields) {
+    return fields.rt;
+}
+constexpr uint8_t word_rd(const instruction_fields& fields) {
+    return fields.rd;
+}
+constexpr uint8_t word_sa(const instruction_fields& fields) {
+    return fields.sa;
+}
+constexpr uint16_t word_immediate(const instruction_fields& fields) {
+    return fields.immediate;
+}
+constexpr uint32_t word_target(const instruction_fields& fields) {
+    return fields.target;
+}
+
 // Fills every field from every word, whatever its format. Inline: the interpreter splits every
 // word it executes.
 inline void split_instruction(uint32_t word, instruction_fields& decoded) {

@@ -1,9 +1,11 @@
 // The cases of the interpreter, one file per instruction group (alu.h, branch.h and load_store.h,
 // defined inline; cop.cpp), and the helpers they share.
 // Each case reads its operands from the word it is handed (kept in a register, where the fields
-// in decoded_instr would be read back from memory just after the split wrote them), changes cpu_state (and
-// memory), sets pc and returns its step result. The dispatch in interpreter.cpp records the name of the table
-// cell before the case runs.
+// in decoded_instr would be read back from memory just after the split wrote them), changes
+// cpu_state (and memory), sets pc and returns its step result. The inline cases below also come
+// as templates over the Word (a word, or a decoded word's fields, already split in the decode
+// cache) and the Flow they move: the switch hands them the decoded fields. The dispatch in
+// interpreter.cpp records the name of the table cell before the case runs.
 #pragma once
 #include <cstdint>
 
@@ -12,9 +14,16 @@
 #include "machine/interpreter.h"
 
 // Every case but the six control transfers ends here: pc moves on by exactly one word.
-inline int next_instruction(int result = step_carried_out) {
-    cpu_state.pc += 4;
+// The inline cases below move the pc of a Flow, any type with cpu_registers' pc, delay_slot_pc
+// and delay_slot_pending: cpu_state itself, or a copy that a run of back-to-back passes keeps in
+// registers across them (pass.cpp), where the one in cpu_state would be stored by one pass and
+// loaded again by the next.
+template <class Flow> inline int next_instruction(Flow& flow, int result = step_carried_out) {
+    flow.pc += 4;
     return result;
+}
+inline int next_instruction(int result = step_carried_out) {
+    return next_instruction(cpu_state, result);
 }
 
 // Coprocessor and system instructions (cop.cpp).
@@ -25,8 +34,11 @@ int op_not_carried_out(uint32_t word);
 
 // NOP, CACHE, SYNC and ABS with a format other than S or D: no cache, no pipeline, nothing to do.
 // Inline: the words a program has not written are NOPs, and a run often goes through many.
-inline int op_ignored(uint32_t) {
-    return next_instruction();
+template <class Word, class Flow> inline int op_ignored(const Word&, Flow& flow) {
+    return next_instruction(flow);
+}
+inline int op_ignored(uint32_t word) {
+    return op_ignored(word, cpu_state);
 }
 
 // The other groups are defined inline, so that a loop that runs them (the quiet tracer's) can
@@ -45,66 +57,80 @@ constexpr instruction_case_fn inline_cases[] = {
 constexpr unsigned inline_case_count = sizeof inline_cases / sizeof inline_cases[0];
 // The number of NOP's case, for the slots of a decode cache that nothing has filled yet.
 constexpr uint8_t ignored_inline_case = inline_case_count - 1;
-static_assert(inline_cases[ignored_inline_case] == op_ignored);
 
 constexpr uint8_t inline_case_number(instruction_case_fn perform) {
     for (unsigned number = 1; number < inline_case_count; ++number)
         if (inline_cases[number] == perform) return static_cast<uint8_t>(number);
     return 0;
 }
+// Whether number is perform's number; a parameter, so that a name with a Flow overload means the
+// table's case.
+constexpr bool is_inline_case(unsigned number, instruction_case_fn perform) {
+    return inline_cases[number] == perform;
+}
+static_assert(is_inline_case(ignored_inline_case, op_ignored));
 
 // The case of a decoded word: the common ones inline, from a switch (one jump through a table of
-// this function's own), every other one through its cell. The name is noted by the caller. The
-// cases are called by name, not through inline_cases: a call through a pointer, even a constant
-// one, carries UndefinedBehaviorSanitizer's check of the callee's type in the fuzzers' builds.
-static_assert(inline_cases[1] == op_addi && inline_cases[2] == op_addu && inline_cases[3] == op_or &&
-              inline_cases[4] == op_xor && inline_cases[5] == op_and && inline_cases[6] == op_sll &&
-              inline_cases[7] == op_srl && inline_cases[8] == op_lui && inline_cases[9] == op_ori &&
-              inline_cases[10] == op_andi && inline_cases[11] == op_lw && inline_cases[12] == op_sw &&
-              inline_cases[13] == op_bne && inline_cases[14] == op_beq && inline_cases[15] == op_j &&
-              inline_cases[16] == op_jal && inline_cases[17] == op_jr && inline_cases[18] == op_ignored);
-[[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, uint32_t word) {
+// this function's own), moving flow; every other one through `other`, which the caller gives the
+// cell's case and what that case needs to find in cpu_state. The name is noted by the caller.
+// The cases are called by name, not through inline_cases: a call through a pointer, even a
+// constant one, carries UndefinedBehaviorSanitizer's check of the callee's type in the fuzzers'
+// builds.
+static_assert(is_inline_case(1, op_addi) && is_inline_case(2, op_addu) && is_inline_case(3, op_or) &&
+              is_inline_case(4, op_xor) && is_inline_case(5, op_and) && is_inline_case(6, op_sll) &&
+              is_inline_case(7, op_srl) && is_inline_case(8, op_lui) && is_inline_case(9, op_ori) &&
+              is_inline_case(10, op_andi) && is_inline_case(11, op_lw) && is_inline_case(12, op_sw) &&
+              is_inline_case(13, op_bne) && is_inline_case(14, op_beq) && is_inline_case(15, op_j) &&
+              is_inline_case(16, op_jal) && is_inline_case(17, op_jr) && is_inline_case(18, op_ignored));
+template <class Flow, class Other>
+[[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, Flow& flow, Other other) {
+    const instruction_fields& fields = decoded.fields;
     static_assert(inline_case_count == 19);
     switch (decoded.inline_case) {
     case 1:
-        return op_addi(word);
+        return op_addi(fields, flow);
     case 2:
-        return op_addu(word);
+        return op_addu(fields, flow);
     case 3:
-        return op_or(word);
+        return op_or(fields, flow);
     case 4:
-        return op_xor(word);
+        return op_xor(fields, flow);
     case 5:
-        return op_and(word);
+        return op_and(fields, flow);
     case 6:
-        return op_sll(word);
+        return op_sll(fields, flow);
     case 7:
-        return op_srl(word);
+        return op_srl(fields, flow);
     case 8:
-        return op_lui(word);
+        return op_lui(fields, flow);
     case 9:
-        return op_ori(word);
+        return op_ori(fields, flow);
     case 10:
-        return op_andi(word);
+        return op_andi(fields, flow);
     case 11:
-        return op_lw(word);
+        return op_lw(fields, flow);
     case 12:
-        return op_sw(word);
+        return op_sw(fields, flow);
     case 13:
-        return op_bne(word);
+        return op_bne(fields, flow);
     case 14:
-        return op_beq(word);
+        return op_beq(fields, flow);
     case 15:
-        return op_j(word);
+        return op_j(fields, flow);
     case 16:
-        return op_jal(word);
+        return op_jal(fields, flow);
     case 17:
-        return op_jr(word);
+        return op_jr(fields, flow);
     case 18:
-        return op_ignored(word);
+        return op_ignored(fields, flow);
     default:
-        return decoded.cell->perform(word);
+        return other();
     }
+}
+
+// The same on cpu_state's own pc.
+[[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, uint32_t word) {
+    return run_decoded_case(decoded, cpu_state, [&] { return decoded.cell->perform(word); });
 }
 
 // Carries out the word in decoded_instr, fetched from address, and returns its step result (0, 1

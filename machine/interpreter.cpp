@@ -153,7 +153,7 @@ constexpr bool abs_cells_in_place() {
     for (unsigned rs = 0; rs < 32; ++rs) {
         const dispatch_cell& cell = abs_format_table[rs];
         if (cell.name[0] == '\0') {
-            if (cell.perform != op_ignored) return false;
+            if (cell.perform != instruction_case_fn{op_ignored}) return false;
             continue;
         }
         std::string_view format = rs == abs_d_format ? "d"

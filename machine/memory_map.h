@@ -70,6 +70,27 @@ inline const uint8_t* find_memory_word(uint32_t physical) {
     return find_memory_span(physical, 4);
 }
 
+// The addresses around one that find_memory_span serves from the same run of storage, for a
+// reader that goes through them one after another (the fetches of a run): the word at `address`
+// lies at host + (address - first) wherever address - first <= last_word. Addresses that differ
+// by less than the span share their top three bits, so the low 29 bits the map looks at run on
+// with them. An address outside those runs gets a window that holds no address at all.
+struct memory_window {
+    uint64_t first; // as wide as the offset, so that the empty window's lies past every address
+    uint32_t last_word;
+    const uint8_t* host;
+};
+
+inline memory_window find_memory_window(uint32_t address) {
+    uint32_t physical = physical_address(address);
+    if (physical < rdram_size) return {uint64_t{address - physical}, rdram_size - 4, memory.rdram};
+    uint32_t sp_offset = physical - sp_memory_base;
+    if (sp_offset < sp_memory_size)
+        return {uint64_t{address - sp_offset}, sp_memory_size - 4,
+                reinterpret_cast<const uint8_t*>(&memory) + offsetof(memory_blocks, sp_dmem)};
+    return {uint64_t{1} << 32, 0, nullptr};
+}
+
 // The rest of the map: the register blocks in the table's order, the cartridge, the unmapped
 // addresses. Only the two operations below call these.
 uint8_t phys_read_byte_by_table(uint64_t address);

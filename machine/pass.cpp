@@ -81,6 +81,47 @@ void undo_branch_before_slot() {
 
 namespace {
 
+// What a run of back-to-back passes keeps in registers rather than in cpu_state: where the
+// instructions go next, which every pass reads and writes, and Count, which every pass moves on.
+// In cpu_state, each pass would store them and the next load them back, a chain through memory
+// as long as the rest of the pass. Nothing in an inline case looks at cpu_state's copies; they
+// are written back before a case runs through its cell, read again after it, and written back
+// at the run's end. Count is the passes run so far plus a base, so that the passes' own count
+// is the only one moved on. The run's fetches also keep the window of memory they last read
+// from: a fetch within it is one read, where the map's lookup would test the blocks again.
+struct register_flow {
+    uint32_t pc;
+    uint32_t delay_slot_pc;
+    int delay_slot_pending;
+    uint64_t passes;
+    uint64_t count_base;
+    memory_window code;
+};
+
+[[gnu::always_inline]] inline register_flow load_flow() {
+    return {cpu_state.pc,
+            cpu_state.delay_slot_pc,
+            cpu_state.delay_slot_pending,
+            0,
+            cpu_state.cop0[cop0_count_register],
+            find_memory_window(cpu_state.pc)};
+}
+
+[[gnu::always_inline]] inline void store_flow(const register_flow& flow) {
+    cpu_state.pc = flow.pc;
+    cpu_state.delay_slot_pc = flow.delay_slot_pc;
+    cpu_state.delay_slot_pending = flow.delay_slot_pending;
+    cpu_state.cop0[cop0_count_register] = flow.count_base + flow.passes;
+}
+
+// The same after a case that may have changed them (through its cell).
+[[gnu::always_inline]] inline void reload_flow(register_flow& flow) {
+    flow.pc = cpu_state.pc;
+    flow.delay_slot_pc = cpu_state.delay_slot_pc;
+    flow.delay_slot_pending = cpu_state.delay_slot_pending;
+    flow.count_base = cpu_state.cop0[cop0_count_register] - flow.passes;
+}
+
 // What a back-to-back pass leaves for the end of the run.
 struct quiet_pass {
     int result;
@@ -91,20 +132,35 @@ struct quiet_pass {
 
 // The rest of a back-to-back pass once its word is fetched and decoded; true when the run goes on
 // after it.
-[[gnu::always_inline]] inline bool finish_quiet_pass(quiet_pass& pass, const decoded_word& decoded) {
+[[gnu::always_inline]] inline bool finish_quiet_pass(quiet_pass& pass, const decoded_word& decoded,
+                                                     register_flow& flow) {
     cpu_state.gpr[0] = 0;
-    pass.result = run_decoded_case(decoded, pass.word);
-    if (pass.from_slot) cpu_state.delay_slot_pending = 0;
-    cpu_state.cop0[cop0_count_register] += 1;
+    pass.result = run_decoded_case(decoded, flow, [&] {
+        store_flow(flow);
+        int result = decoded.cell->perform(pass.word);
+        reload_flow(flow);
+        return result;
+    });
+    if (pass.from_slot) flow.delay_slot_pending = 0;
+    flow.passes += 1;
     return pass.result == step_carried_out && run_flag == 1;
 }
 
+// The word at address, as read_boot_fetch_word reads it.
+[[gnu::always_inline]] inline uint32_t fetch_in_window(register_flow& flow, uint32_t address) {
+    uint64_t offset = address - flow.code.first;
+    if (offset <= flow.code.last_word) [[likely]]
+        return load_big_endian_32(flow.code.host + offset);
+    flow.code = find_memory_window(address);
+    return read_boot_fetch_word(address);
+}
+
 // One back-to-back pass; true when the run goes on after it.
-[[gnu::always_inline]] inline bool run_quiet_pass(quiet_pass& pass) {
-    pass.from_slot = cpu_state.delay_slot_pending == 1;
-    pass.address = boot_fetch_address(pass.from_slot);
-    pass.word = read_boot_fetch_word(pass.address);
-    return finish_quiet_pass(pass, decode_word(pass.address, pass.word));
+[[gnu::always_inline]] inline bool run_quiet_pass(quiet_pass& pass, register_flow& flow) {
+    pass.from_slot = flow.delay_slot_pending == 1;
+    pass.address = pass.from_slot ? flow.delay_slot_pc : flow.pc;
+    pass.word = fetch_in_window(flow, pass.address);
+    return finish_quiet_pass(pass, decode_word(pass.address, pass.word), flow);
 }
 
 // No case looks at these, and the next pass would overwrite them before it ran: they are put in
@@ -122,13 +178,12 @@ void leave_last_pass(const quiet_pass& pass) {
 boot_passes run_boot_passes(uint64_t most) {
     if (most == 0) return {0, {}};
     quiet_pass pass;
-    // Counted in a register: the result's own count would be stored on every pass.
-    uint64_t count = 0;
-    do
-        ++count;
-    while (run_quiet_pass(pass) && count != most);
+    register_flow flow = load_flow();
+    while (run_quiet_pass(pass, flow) && flow.passes != most) {
+    }
+    store_flow(flow);
     leave_last_pass(pass);
-    return {count, report_pass(pass.result)};
+    return {flow.passes, report_pass(pass.result)};
 }
 
 namespace {
@@ -148,8 +203,8 @@ constexpr boot_run_class boot_run_classes[] = {
     run_class_branch, run_class_branch, run_class_branch, run_class_always,
 };
 static_assert(sizeof boot_run_classes == inline_case_count);
-static_assert(inline_cases[11] == op_lw && inline_cases[12] == op_sw && inline_cases[13] == op_bne &&
-              inline_cases[17] == op_jr && inline_cases[ignored_inline_case] == op_ignored);
+static_assert(is_inline_case(11, op_lw) && is_inline_case(12, op_sw) && is_inline_case(13, op_bne) &&
+              is_inline_case(17, op_jr) && is_inline_case(ignored_inline_case, op_ignored));
 
 // The decoded word at address where its four bytes lie whole in one block, or nullptr.
 [[gnu::always_inline]] inline const decoded_word* flat_word_at(uint32_t address) {
@@ -170,7 +225,7 @@ bool access_is_flat(uint32_t word) {
 // access is looked at with the registers as they are before the branch: only JAL among the
 // inline branches writes one (ra), so a slot access based on ra is left to the checked pass.
 constexpr uint8_t jal_inline_case = 16;
-static_assert(inline_cases[jal_inline_case] == op_jal);
+static_assert(is_inline_case(jal_inline_case, op_jal));
 bool slot_is_safe(const decoded_word& branch, const decoded_word& slot) {
     switch (boot_run_classes[slot.inline_case]) {
     case run_class_always:
@@ -190,8 +245,9 @@ uint64_t run_boot_whole_instructions(uint64_t most, bool breakpoints) {
     quiet_pass pass{};
     // Every whole instruction ends with no slot pending, so this holds for the whole run.
     if (cpu_state.delay_slot_pending == 1) return 0;
+    register_flow flow = load_flow();
     while (done < most) {
-        const uint32_t address = cpu_state.pc;
+        const uint32_t address = flow.pc;
         if (breakpoints && code_breakpoint_may_be_at(address) && find_code_breakpoint(address).found) break;
         const decoded_word* decoded = flat_word_at(address);
         if (!decoded) break;
@@ -205,13 +261,14 @@ uint64_t run_boot_whole_instructions(uint64_t most, bool breakpoints) {
             if (!slot || !slot_is_safe(*decoded, *slot)) break;
         }
         pass = {0, 0, address, decoded->fields.word};
-        finish_quiet_pass(pass, *decoded);
+        finish_quiet_pass(pass, *decoded, flow);
         if (slot) {
-            pass = {0, 1, cpu_state.delay_slot_pc, slot->fields.word};
-            finish_quiet_pass(pass, *slot);
+            pass = {0, 1, flow.delay_slot_pc, slot->fields.word};
+            finish_quiet_pass(pass, *slot, flow);
         }
         ++done;
     }
+    store_flow(flow);
     if (done != 0) leave_last_pass(pass);
     return done;
 }

@@ -230,6 +230,8 @@ struct run_case {
     const char* label;
     std::vector<uint32_t> words; // from start on
     uint64_t most;               // passes at most
+    uint32_t far = 0;            // where more code lies, in t9 for a JR to reach it
+    std::vector<uint32_t> far_words = {};
 };
 
 // Where the loop branches back: start + 24 is its BNE, start + 28 the delay slot.
@@ -251,6 +253,11 @@ const run_case run_cases[] = {
     {"last_word_a_nop",          {add_one, nop()}, 2},
     {"last_word_without_a_name", {add_one, beq(t0, zero, 4)}, 2},
     {"branch_in_a_delay_slot",   {beq(zero, zero, 3), bne(zero, t5, 3), add_one, add_one, add_one, add_one}, 4},
+    // Fetches that leave the block the run fetched from, and come back; at the last whole word of
+    // IMEM, then past it; of a word with two bytes in IMEM and two past it.
+    {"code_moves_to_rdram_and_back", {jr(t9), nop(), add_one, add_one}, 40, 0x80000100, {add_one, j((start + 8) >> 2), nop()}},
+    {"last_word_of_imem",            {jr(t9), nop()}, 100, 0xA4001FFC, {add_one}},
+    {"word_across_the_end_of_imem",  {jr(t9), nop()}, 100, 0xA4001FFE},
 };
 // clang-format on
 
@@ -272,7 +279,9 @@ void load_run(const run_case& c) {
     cpu_state.gpr[t5] = ~uint64_t{0};
     cpu_state.gpr[t7] = 0xA4002000; // unmapped
     cpu_state.gpr[t8] = 0xA4002000;
+    cpu_state.gpr[t9] = c.far;
     put_words(start, c.words);
+    put_words(c.far, c.far_words);
 }
 
 std::unique_ptr<whole_machine> snapshot() {
