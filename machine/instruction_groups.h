@@ -71,8 +71,9 @@ constexpr bool is_inline_case(unsigned number, instruction_case_fn perform) {
 static_assert(is_inline_case(ignored_inline_case, op_ignored));
 
 // The case of a decoded word: the common ones inline, from a switch (one jump through a table of
-// this function's own), moving flow; every other one through `other`, which the caller gives the
-// cell's case and what that case needs to find in cpu_state. The name is noted by the caller.
+// this function's own), given the word's fields as `word` (the word itself, or the decoded
+// fields) and moving flow; every other one through `other`, which the caller gives the cell's
+// case and what that case needs to find in cpu_state. The name is noted by the caller.
 // The cases are called by name, not through inline_cases: a call through a pointer, even a
 // constant one, carries UndefinedBehaviorSanitizer's check of the callee's type in the fuzzers'
 // builds.
@@ -82,9 +83,9 @@ static_assert(is_inline_case(1, op_addi) && is_inline_case(2, op_addu) && is_inl
               is_inline_case(10, op_andi) && is_inline_case(11, op_lw) && is_inline_case(12, op_sw) &&
               is_inline_case(13, op_bne) && is_inline_case(14, op_beq) && is_inline_case(15, op_j) &&
               is_inline_case(16, op_jal) && is_inline_case(17, op_jr) && is_inline_case(18, op_ignored));
-template <class Flow, class Other>
-[[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, Flow& flow, Other other) {
-    const instruction_fields& fields = decoded.fields;
+template <class Word, class Flow, class Other>
+[[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, const Word& fields, Flow& flow,
+                                                   Other other) {
     static_assert(inline_case_count == 19);
     switch (decoded.inline_case) {
     case 1:
@@ -128,9 +129,11 @@ template <class Flow, class Other>
     }
 }
 
-// The same on cpu_state's own pc.
+// The same on cpu_state's own pc, the fields taken from the word in hand: where the memory
+// sanitizer checks every read of a slot chosen by address, a shift of the word costs less than
+// the slot's field.
 [[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, uint32_t word) {
-    return run_decoded_case(decoded, cpu_state, [&] { return decoded.cell->perform(word); });
+    return run_decoded_case(decoded, word, cpu_state, [&] { return decoded.cell->perform(word); });
 }
 
 // Carries out the word in decoded_instr, fetched from address, and returns its step result (0, 1

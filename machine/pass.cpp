@@ -135,7 +135,7 @@ struct quiet_pass {
 [[gnu::always_inline]] inline bool finish_quiet_pass(quiet_pass& pass, const decoded_word& decoded,
                                                      register_flow& flow) {
     cpu_state.gpr[0] = 0;
-    pass.result = run_decoded_case(decoded, flow, [&] {
+    pass.result = run_decoded_case(decoded, decoded.fields, flow, [&] {
         store_flow(flow);
         int result = decoded.cell->perform(pass.word);
         reload_flow(flow);
