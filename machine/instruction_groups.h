@@ -4,7 +4,7 @@
 // in decoded_instr would be read back from memory just after the split wrote them), changes
 // cpu_state (and memory), sets pc and returns its step result. The inline cases below also come
 // as templates over the Word (a word, or a decoded word's fields, already split in the decode
-// cache) and the Flow they move: the switch hands them the decoded fields. The dispatch in
+// cache) and the Flow they move, for the back-to-back passes of pass.cpp. The dispatch in
 // interpreter.cpp records the name of the table cell before the case runs.
 #pragma once
 #include <cstdint>
@@ -71,69 +71,59 @@ constexpr bool is_inline_case(unsigned number, instruction_case_fn perform) {
 static_assert(is_inline_case(ignored_inline_case, op_ignored));
 
 // The case of a decoded word: the common ones inline, from a switch (one jump through a table of
-// this function's own), given the word's fields as `word` (the word itself, or the decoded
-// fields) and moving flow; every other one through `other`, which the caller gives the cell's
-// case and what that case needs to find in cpu_state. The name is noted by the caller.
-// The cases are called by name, not through inline_cases: a call through a pointer, even a
-// constant one, carries UndefinedBehaviorSanitizer's check of the callee's type in the fuzzers'
-// builds.
+// this function's own), every other one through its cell. The name is noted by the caller. The
+// cases are called by name, not through inline_cases: a call through a pointer, even a constant
+// one, carries UndefinedBehaviorSanitizer's check of the callee's type in the fuzzers' builds.
+// The fields come from the word in hand: where the memory sanitizer checks every read of a slot
+// chosen by address, a shift of the word costs less than the slot's field.
 static_assert(is_inline_case(1, op_addi) && is_inline_case(2, op_addu) && is_inline_case(3, op_or) &&
               is_inline_case(4, op_xor) && is_inline_case(5, op_and) && is_inline_case(6, op_sll) &&
               is_inline_case(7, op_srl) && is_inline_case(8, op_lui) && is_inline_case(9, op_ori) &&
               is_inline_case(10, op_andi) && is_inline_case(11, op_lw) && is_inline_case(12, op_sw) &&
               is_inline_case(13, op_bne) && is_inline_case(14, op_beq) && is_inline_case(15, op_j) &&
               is_inline_case(16, op_jal) && is_inline_case(17, op_jr) && is_inline_case(18, op_ignored));
-template <class Word, class Flow, class Other>
-[[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, const Word& fields, Flow& flow,
-                                                   Other other) {
+[[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, uint32_t word) {
     static_assert(inline_case_count == 19);
     switch (decoded.inline_case) {
     case 1:
-        return op_addi(fields, flow);
+        return op_addi(word);
     case 2:
-        return op_addu(fields, flow);
+        return op_addu(word);
     case 3:
-        return op_or(fields, flow);
+        return op_or(word);
     case 4:
-        return op_xor(fields, flow);
+        return op_xor(word);
     case 5:
-        return op_and(fields, flow);
+        return op_and(word);
     case 6:
-        return op_sll(fields, flow);
+        return op_sll(word);
     case 7:
-        return op_srl(fields, flow);
+        return op_srl(word);
     case 8:
-        return op_lui(fields, flow);
+        return op_lui(word);
     case 9:
-        return op_ori(fields, flow);
+        return op_ori(word);
     case 10:
-        return op_andi(fields, flow);
+        return op_andi(word);
     case 11:
-        return op_lw(fields, flow);
+        return op_lw(word);
     case 12:
-        return op_sw(fields, flow);
+        return op_sw(word);
     case 13:
-        return op_bne(fields, flow);
+        return op_bne(word);
     case 14:
-        return op_beq(fields, flow);
+        return op_beq(word);
     case 15:
-        return op_j(fields, flow);
+        return op_j(word);
     case 16:
-        return op_jal(fields, flow);
+        return op_jal(word);
     case 17:
-        return op_jr(fields, flow);
+        return op_jr(word);
     case 18:
-        return op_ignored(fields, flow);
+        return op_ignored(word);
     default:
-        return other();
+        return decoded.cell->perform(word);
     }
-}
-
-// The same on cpu_state's own pc, the fields taken from the word in hand: where the memory
-// sanitizer checks every read of a slot chosen by address, a shift of the word costs less than
-// the slot's field.
-[[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, uint32_t word) {
-    return run_decoded_case(decoded, word, cpu_state, [&] { return decoded.cell->perform(word); });
 }
 
 // Carries out the word in decoded_instr, fetched from address, and returns its step result (0, 1

@@ -130,38 +130,137 @@ struct quiet_pass {
     uint32_t word;
 };
 
-// The rest of a back-to-back pass once its word is fetched and decoded; true when the run goes on
-// after it.
-[[gnu::always_inline]] inline bool finish_quiet_pass(quiet_pass& pass, const decoded_word& decoded,
-                                                     register_flow& flow) {
-    cpu_state.gpr[0] = 0;
-    pass.result = run_decoded_case(decoded, decoded.fields, flow, [&] {
-        store_flow(flow);
-        int result = decoded.cell->perform(pass.word);
-        reload_flow(flow);
-        return result;
-    });
-    if (pass.from_slot) flow.delay_slot_pending = 0;
-    flow.passes += 1;
-    return pass.result == step_carried_out && run_flag == 1;
-}
-
-// The word at address, as read_boot_fetch_word reads it.
-[[gnu::always_inline]] inline uint32_t fetch_in_window(register_flow& flow, uint32_t address) {
-    uint64_t offset = address - flow.code.first;
-    if (offset <= flow.code.last_word) [[likely]]
-        return load_big_endian_32(flow.code.host + offset);
-    flow.code = find_memory_window(address);
-    return read_boot_fetch_word(address);
-}
-
-// One back-to-back pass; true when the run goes on after it.
-[[gnu::always_inline]] inline bool run_quiet_pass(quiet_pass& pass, register_flow& flow) {
+// Where the next pass begins: its word fetched and decoded, and the place of its case, or `end`
+// where the rules end the run before it. Within the fetch window a fetch is one read; past it the
+// window moves to the address's block, and a fetch outside every block is the rules' to make.
+template <class Rules>
+[[gnu::always_inline]] inline const void* start_pass(quiet_pass& pass, register_flow& flow, Rules& rules,
+                                                     const decoded_word*& decoded, const void* const* cases,
+                                                     const void* end) {
     pass.from_slot = flow.delay_slot_pending == 1;
     pass.address = pass.from_slot ? flow.delay_slot_pc : flow.pc;
-    pass.word = fetch_in_window(flow, pass.address);
-    return finish_quiet_pass(pass, decode_word(pass.address, pass.word), flow);
+    uint64_t offset = pass.address - flow.code.first;
+    if (offset <= flow.code.last_word) [[likely]]
+        pass.word = load_big_endian_32(flow.code.host + offset);
+    else if (!rules.fetch_outside_window(pass, flow))
+        return end;
+    decoded = &decode_word(pass.address, pass.word);
+    if (!rules.admit(pass, *decoded)) return end;
+    cpu_state.gpr[0] = 0;
+    return cases[decoded->inline_case];
 }
+
+// After a pass's case: the boot model's own end of the pass, then the next pass, or `end`.
+template <class Rules>
+[[gnu::always_inline]] inline const void* after_case(quiet_pass& pass, register_flow& flow, Rules& rules,
+                                                     const decoded_word*& decoded, const void* const* cases,
+                                                     const void* end) {
+    // Cleared even when the slot's own word is a branch that has just set it again.
+    if (pass.from_slot) flow.delay_slot_pending = 0;
+    flow.passes += 1;
+    if (!rules.goes_on(pass, flow)) return end;
+    return start_pass(pass, flow, rules, decoded, cases, end);
+}
+
+// Boot passes back to back, as long as the rules let them run and go on. Each case jumps to the
+// next word's case itself, rather than every pass going back to one switch: a jump whose target
+// is guessed from the case it leaves is guessed right far more often than one shared by every
+// case, which measured a third more passes a second. The places are in the order of
+// inline_cases, 0 (through the word's cell) first; the back-to-back tests run every one of them.
+// The run's pass, flow and rules are its own copies, kept in registers, handed back at its end.
+template <class Rules>
+void run_back_to_back(quiet_pass& run_pass, register_flow& run_flow, Rules& run_rules) {
+    quiet_pass pass = run_pass;
+    register_flow flow = run_flow;
+    Rules rules = run_rules;
+    static const void* const cases[] = {
+        &&through_cell, &&addi, &&addu, &&or_, &&xor_, &&and_, &&sll, &&srl, &&lui,     &&ori,
+        &&andi,         &&lw,   &&sw,   &&bne, &&beq,  &&j,    &&jal, &&jr,  &&ignored,
+    };
+    static_assert(sizeof cases / sizeof cases[0] == inline_case_count);
+    const decoded_word* decoded = nullptr;
+    goto* start_pass(pass, flow, rules, decoded, cases, &&end);
+through_cell:
+    store_flow(flow);
+    pass.result = decoded->cell->perform(pass.word);
+    reload_flow(flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+addi:
+    pass.result = op_addi(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+addu:
+    pass.result = op_addu(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+or_:
+    pass.result = op_or(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+xor_:
+    pass.result = op_xor(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+and_:
+    pass.result = op_and(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+sll:
+    pass.result = op_sll(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+srl:
+    pass.result = op_srl(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+lui:
+    pass.result = op_lui(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+ori:
+    pass.result = op_ori(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+andi:
+    pass.result = op_andi(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+lw:
+    pass.result = op_lw(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+sw:
+    pass.result = op_sw(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+bne:
+    pass.result = op_bne(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+beq:
+    pass.result = op_beq(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+j:
+    pass.result = op_j(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+jal:
+    pass.result = op_jal(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+jr:
+    pass.result = op_jr(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+ignored:
+    pass.result = op_ignored(decoded->fields, flow);
+    goto* after_case(pass, flow, rules, decoded, cases, &&end);
+end:
+    run_pass = pass;
+    run_flow = flow;
+    run_rules = rules;
+}
+
+// The quiet tracer's rules: every pass runs, a fetch outside the blocks byte by byte as a pass
+// reads it, and the run ends after the first pass that does not carry its word out or after
+// `most`.
+struct tracer_rules {
+    uint64_t most;
+
+    bool fetch_outside_window(quiet_pass& pass, register_flow& flow) {
+        flow.code = find_memory_window(pass.address);
+        pass.word = read_boot_fetch_word(pass.address);
+        return true;
+    }
+    bool admit(const quiet_pass&, const decoded_word&) { return true; }
+    bool goes_on(const quiet_pass& pass, const register_flow& flow) {
+        return pass.result == step_carried_out && run_flag == 1 && flow.passes != most;
+    }
+};
 
 // No case looks at these, and the next pass would overwrite them before it ran: they are put in
 // place once, as the last pass leaves them.
@@ -177,10 +276,10 @@ void leave_last_pass(const quiet_pass& pass) {
 
 boot_passes run_boot_passes(uint64_t most) {
     if (most == 0) return {0, {}};
-    quiet_pass pass;
+    quiet_pass pass = {};
     register_flow flow = load_flow();
-    while (run_quiet_pass(pass, flow) && flow.passes != most) {
-    }
+    tracer_rules rules = {most};
+    run_back_to_back(pass, flow, rules);
     store_flow(flow);
     leave_last_pass(pass);
     return {flow.passes, report_pass(pass.result)};
@@ -238,37 +337,63 @@ bool slot_is_safe(const decoded_word& branch, const decoded_word& slot) {
     }
 }
 
+// The rules of a debugger's continue: whole instructions that cannot stop, at most `most` of
+// them; a fetch outside the blocks ends the run before its word, and so does a word the checked
+// pass might stop at.
+struct whole_instruction_rules {
+    uint64_t most;
+    bool breakpoints;
+    uint64_t done = 0;
+    quiet_pass last = {}; // the last pass that ran
+
+    [[gnu::always_inline]] bool fetch_outside_window(quiet_pass& pass, register_flow& flow) {
+        flow.code = find_memory_window(pass.address);
+        uint64_t offset = pass.address - flow.code.first;
+        if (offset > flow.code.last_word) return false;
+        pass.word = load_big_endian_32(flow.code.host + offset);
+        return true;
+    }
+    // Inline, as all the rules' members: a call taking the pass by reference would keep it in
+    // memory for every pass.
+    [[gnu::always_inline]] bool admit(const quiet_pass& pass, const decoded_word& decoded) const {
+        // A slot was looked at with its branch, and a run never ends between them.
+        if (pass.from_slot) return true;
+        if (done == most) return false;
+        if (breakpoints && code_breakpoint_may_be_at(pass.address) &&
+            find_code_breakpoint(pass.address).found)
+            return false;
+        switch (boot_run_classes[decoded.inline_case]) {
+        case run_class_always:
+            return true;
+        case run_class_access:
+            return access_is_flat(decoded.fields.word);
+        case run_class_branch: {
+            // No case here changes memory before its slot runs, so the slot's word is the one
+            // that will run.
+            const decoded_word* slot = flat_word_at(pass.address + 4);
+            return slot && slot_is_safe(decoded, *slot);
+        }
+        default:
+            return false;
+        }
+    }
+    [[gnu::always_inline]] bool goes_on(const quiet_pass& pass, const register_flow& flow) {
+        last = pass;
+        if (flow.delay_slot_pending != 1) ++done;
+        return true;
+    }
+};
+
 } // namespace
 
 uint64_t run_boot_whole_instructions(uint64_t most, bool breakpoints) {
-    uint64_t done = 0;
-    quiet_pass pass{};
     // Every whole instruction ends with no slot pending, so this holds for the whole run.
     if (cpu_state.delay_slot_pending == 1) return 0;
+    quiet_pass pass = {};
     register_flow flow = load_flow();
-    while (done < most) {
-        const uint32_t address = flow.pc;
-        if (breakpoints && code_breakpoint_may_be_at(address) && find_code_breakpoint(address).found) break;
-        const decoded_word* decoded = flat_word_at(address);
-        if (!decoded) break;
-        const boot_run_class run_class = boot_run_classes[decoded->inline_case];
-        if (run_class == run_class_never) break;
-        if (run_class == run_class_access && !access_is_flat(decoded->fields.word)) break;
-        // The words are fetched already, and no case here changes memory before its slot runs.
-        const decoded_word* slot = nullptr;
-        if (run_class == run_class_branch) {
-            slot = flat_word_at(address + 4);
-            if (!slot || !slot_is_safe(*decoded, *slot)) break;
-        }
-        pass = {0, 0, address, decoded->fields.word};
-        finish_quiet_pass(pass, *decoded, flow);
-        if (slot) {
-            pass = {0, 1, flow.delay_slot_pc, slot->fields.word};
-            finish_quiet_pass(pass, *slot, flow);
-        }
-        ++done;
-    }
+    whole_instruction_rules rules = {most, breakpoints};
+    run_back_to_back(pass, flow, rules);
     store_flow(flow);
-    if (done != 0) leave_last_pass(pass);
-    return done;
+    if (rules.done != 0) leave_last_pass(rules.last);
+    return rules.done;
 }

@@ -253,6 +253,12 @@ const run_case run_cases[] = {
     {"last_word_a_nop",          {add_one, nop()}, 2},
     {"last_word_without_a_name", {add_one, beq(t0, zero, 4)}, 2},
     {"branch_in_a_delay_slot",   {beq(zero, zero, 3), bne(zero, t5, 3), add_one, add_one, add_one, add_one}, 4},
+    // Every inline case once, each followed by another, then a word through its cell.
+    {"every_inline_case",            {lui(t2, 0x1234), ori(t2, t2, 0x5678), andi(t3, t2, 0x0FF0), or_(t4, t2, t3), xor_(t6, t4, t1),
+                                      and_(t6, t6, t2), srl(t9, t2, 4), sll(t9, t9, 2), addu(t1, t1, t9), add_one,
+                                      sw(t1, 0x200, a0), lw(s0, 0x200, a0), beq(t0, t0, branch_offset(start + 48, start + 60)), nop(), add_one,
+                                      jal((start + 76) >> 2), nop(), j((start + 84) >> 2), nop(), jr(ra), nop(),
+                                      bne(t0, t0, branch_offset(start + 84, start + 40)), nop(), syscall()}, 100},
     // Fetches that leave the block the run fetched from, and come back; at the last whole word of
     // IMEM, then past it; of a word with two bytes in IMEM and two past it.
     {"code_moves_to_rdram_and_back", {jr(t9), nop(), add_one, add_one}, 40, 0x80000100, {add_one, j((start + 8) >> 2), nop()}},
