@@ -162,7 +162,9 @@ template <class Rules>
     return start_pass(pass, flow, rules, decoded, cases, end);
 }
 
-// Boot passes back to back, as long as the rules let them run and go on. Each case jumps to the
+// Boot passes back to back, as long as the rules let them run and go on; a load or store, a branch
+// and a word through its cell are the rules' to let run or not, where they are dispatched to. Each
+// case jumps to the
 // next word's case itself, rather than every pass going back to one switch: a jump whose target
 // is guessed from the case it leaves is guessed right far more often than one shared by every
 // case, which measured a third more passes a second. The places are in the order of
@@ -181,6 +183,7 @@ void run_back_to_back(quiet_pass& run_pass, register_flow& run_flow, Rules& run_
     const decoded_word* decoded = nullptr;
     goto* start_pass(pass, flow, rules, decoded, cases, &&end);
 through_cell:
+    if (!rules.cell_may_run()) goto end;
     store_flow(flow);
     pass.result = decoded->cell->perform(pass.word);
     reload_flow(flow);
@@ -216,24 +219,31 @@ andi:
     pass.result = op_andi(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 lw:
+    if (!rules.access_may_run(pass, *decoded)) goto end;
     pass.result = op_lw(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 sw:
+    if (!rules.access_may_run(pass, *decoded)) goto end;
     pass.result = op_sw(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 bne:
+    if (!rules.branch_may_run(pass, *decoded)) goto end;
     pass.result = op_bne(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 beq:
+    if (!rules.branch_may_run(pass, *decoded)) goto end;
     pass.result = op_beq(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 j:
+    if (!rules.branch_may_run(pass, *decoded)) goto end;
     pass.result = op_j(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 jal:
+    if (!rules.branch_may_run(pass, *decoded)) goto end;
     pass.result = op_jal(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 jr:
+    if (!rules.branch_may_run(pass, *decoded)) goto end;
     pass.result = op_jr(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 ignored:
@@ -257,6 +267,9 @@ struct tracer_rules {
         return true;
     }
     bool admit(const quiet_pass&, const decoded_word&) { return true; }
+    bool access_may_run(const quiet_pass&, const decoded_word&) { return true; }
+    bool branch_may_run(const quiet_pass&, const decoded_word&) { return true; }
+    bool cell_may_run() { return true; }
     bool goes_on(const quiet_pass& pass, const register_flow& flow) {
         return pass.result == step_carried_out && run_flag == 1 && flow.passes != most;
     }
@@ -287,7 +300,8 @@ boot_passes run_boot_passes(uint64_t most) {
 
 namespace {
 
-// What the whole-instruction run needs to know of an inline case before it runs it.
+// What the whole-instruction run needs to know of an inline case before it runs it, for the word in
+// a branch's delay slot; the instruction's own place in the run's dispatch looks at the same.
 enum boot_run_class : uint8_t {
     run_class_never,  // not an inline case: the checked pass decides
     run_class_always, // it cannot fault or stop
@@ -355,28 +369,24 @@ struct whole_instruction_rules {
     }
     // Inline, as all the rules' members: a call taking the pass by reference would keep it in
     // memory for every pass.
-    [[gnu::always_inline]] bool admit(const quiet_pass& pass, const decoded_word& decoded) const {
+    [[gnu::always_inline]] bool admit(const quiet_pass& pass, const decoded_word&) const {
         // A slot was looked at with its branch, and a run never ends between them.
         if (pass.from_slot) return true;
-        if (done == most) return false;
-        if (breakpoints && code_breakpoint_may_be_at(pass.address) &&
-            find_code_breakpoint(pass.address).found)
-            return false;
-        switch (boot_run_classes[decoded.inline_case]) {
-        case run_class_always:
-            return true;
-        case run_class_access:
-            return access_is_flat(decoded.fields.word);
-        case run_class_branch: {
-            // No case here changes memory before its slot runs, so the slot's word is the one
-            // that will run.
-            const decoded_word* slot = flat_word_at(pass.address + 4);
-            return slot && slot_is_safe(decoded, *slot);
-        }
-        default:
-            return false;
-        }
+        return done != most && !(breakpoints && code_breakpoint_may_be_at(pass.address) &&
+                                 find_code_breakpoint(pass.address).found);
     }
+    // Every other word here is one that cannot stop; a word outside the inline cases is the
+    // checked pass's.
+    [[gnu::always_inline]] bool access_may_run(const quiet_pass& pass, const decoded_word& decoded) const {
+        return pass.from_slot || access_is_flat(decoded.fields.word);
+    }
+    [[gnu::always_inline]] bool branch_may_run(const quiet_pass& pass, const decoded_word& decoded) const {
+        // No case here changes memory before its slot runs, so the slot's word is the one that
+        // will run.
+        const decoded_word* slot = flat_word_at(pass.address + 4);
+        return slot && slot_is_safe(decoded, *slot);
+    }
+    bool cell_may_run() const { return false; }
     [[gnu::always_inline]] bool goes_on(const quiet_pass& pass, const register_flow& flow) {
         last = pass;
         if (flow.delay_slot_pending != 1) ++done;
