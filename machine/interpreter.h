@@ -77,7 +77,13 @@ inline void copy_fields_after_word(const instruction_fields& from, instruction_f
 void decode_into(uint32_t word, decoded_word& slot);
 
 inline const decoded_word& decode_word(uint32_t address, uint32_t word) {
-    decoded_word& slot = decode_cache[decode_cache_slot(address)];
+    // The slot's byte offset straight from the address (its word number times the slot's 32
+    // bytes, masked once), where the compiler would shift the number down and up again.
+    constexpr uint32_t offset_mask = ((1u << decode_cache_bits) - 1) * sizeof(decoded_word);
+    static_assert(sizeof(decoded_word) == 32);
+    uint32_t offset = (address << 3) & offset_mask;
+    decoded_word& slot =
+        *reinterpret_cast<decoded_word*>(reinterpret_cast<char*>(decode_cache.data()) + offset);
     if (slot.fields.word != word) [[unlikely]]
         decode_into(word, slot);
     return slot;
