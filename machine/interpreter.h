@@ -65,6 +65,18 @@ constexpr uint32_t decode_cache_slot(uint32_t address) {
     return (address >> 2) & ((1u << decode_cache_bits) - 1);
 }
 
+// The same slot's byte offset in the cache, straight from the address (its word number times
+// the slot's 32 bytes, masked once), where the compiler would shift the number down and up again.
+constexpr uint32_t decode_cache_offset(uint32_t address) {
+    return (address << 3) & (((1u << decode_cache_bits) - 1) * sizeof(decoded_word));
+}
+constexpr bool offsets_are_slots() {
+    for (uint32_t address : {0u, 3u, 4u, 0x3FFCu, 0x4000u, 0xA4001FFEu, 0xFFFFFFFFu})
+        if (decode_cache_offset(address) != decode_cache_slot(address) * sizeof(decoded_word)) return false;
+    return true;
+}
+static_assert(offsets_are_slots());
+
 // Every field but the word, which the copy already holds: the 16 bytes after it, as two 8-byte
 // moves (a copy of 16 becomes a library call under AddressSanitizer; one of 8 stays a move).
 static_assert(offsetof(instruction_fields, target) == 4 && sizeof(instruction_fields) == 20);
@@ -77,13 +89,8 @@ inline void copy_fields_after_word(const instruction_fields& from, instruction_f
 void decode_into(uint32_t word, decoded_word& slot);
 
 inline const decoded_word& decode_word(uint32_t address, uint32_t word) {
-    // The slot's byte offset straight from the address (its word number times the slot's 32
-    // bytes, masked once), where the compiler would shift the number down and up again.
-    constexpr uint32_t offset_mask = ((1u << decode_cache_bits) - 1) * sizeof(decoded_word);
-    static_assert(sizeof(decoded_word) == 32);
-    uint32_t offset = (address << 3) & offset_mask;
-    decoded_word& slot =
-        *reinterpret_cast<decoded_word*>(reinterpret_cast<char*>(decode_cache.data()) + offset);
+    decoded_word& slot = *reinterpret_cast<decoded_word*>(reinterpret_cast<char*>(decode_cache.data()) +
+                                                          decode_cache_offset(address));
     if (slot.fields.word != word) [[unlikely]]
         decode_into(word, slot);
     return slot;
