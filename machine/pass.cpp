@@ -146,7 +146,6 @@ template <class Rules>
         return end;
     decoded = &decode_word(pass.address, pass.word);
     if (!rules.admit(pass, *decoded)) return end;
-    cpu_state.gpr[0] = 0;
     return cases[decoded->inline_case];
 }
 
@@ -170,6 +169,8 @@ template <class Rules>
 // case, which measured a third more passes a second. The places are in the order of
 // inline_cases, 0 (through the word's cell) first; the back-to-back tests run every one of them.
 // The run's pass, flow and rules are its own copies, kept in registers, handed back at its end.
+// Each case begins as a pass's does, with r0 zeroed, once the rules have let it run: a word they
+// end the run before leaves r0 as the last case left it.
 template <class Rules>
 void run_back_to_back(quiet_pass& run_pass, register_flow& run_flow, Rules& run_rules) {
     quiet_pass pass = run_pass;
@@ -184,69 +185,88 @@ void run_back_to_back(quiet_pass& run_pass, register_flow& run_flow, Rules& run_
     goto* start_pass(pass, flow, rules, decoded, cases, &&end);
 through_cell:
     if (!rules.cell_may_run()) goto end;
+    cpu_state.gpr[0] = 0;
     store_flow(flow);
     pass.result = decoded->cell->perform(pass.word);
     reload_flow(flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 addi:
+    cpu_state.gpr[0] = 0;
     pass.result = op_addi(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 addu:
+    cpu_state.gpr[0] = 0;
     pass.result = op_addu(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 or_:
+    cpu_state.gpr[0] = 0;
     pass.result = op_or(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 xor_:
+    cpu_state.gpr[0] = 0;
     pass.result = op_xor(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 and_:
+    cpu_state.gpr[0] = 0;
     pass.result = op_and(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 sll:
+    cpu_state.gpr[0] = 0;
     pass.result = op_sll(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 srl:
+    cpu_state.gpr[0] = 0;
     pass.result = op_srl(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 lui:
+    cpu_state.gpr[0] = 0;
     pass.result = op_lui(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 ori:
+    cpu_state.gpr[0] = 0;
     pass.result = op_ori(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 andi:
+    cpu_state.gpr[0] = 0;
     pass.result = op_andi(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 lw:
     if (!rules.access_may_run(pass, *decoded)) goto end;
+    cpu_state.gpr[0] = 0;
     pass.result = op_lw(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 sw:
     if (!rules.access_may_run(pass, *decoded)) goto end;
+    cpu_state.gpr[0] = 0;
     pass.result = op_sw(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 bne:
     if (!rules.branch_may_run(pass, *decoded)) goto end;
+    cpu_state.gpr[0] = 0;
     pass.result = op_bne(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 beq:
     if (!rules.branch_may_run(pass, *decoded)) goto end;
+    cpu_state.gpr[0] = 0;
     pass.result = op_beq(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 j:
     if (!rules.branch_may_run(pass, *decoded)) goto end;
+    cpu_state.gpr[0] = 0;
     pass.result = op_j(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 jal:
     if (!rules.branch_may_run(pass, *decoded)) goto end;
+    cpu_state.gpr[0] = 0;
     pass.result = op_jal(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 jr:
     if (!rules.branch_may_run(pass, *decoded)) goto end;
+    cpu_state.gpr[0] = 0;
     pass.result = op_jr(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 ignored:
+    cpu_state.gpr[0] = 0;
     pass.result = op_ignored(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 end:

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "machine/cartridge.h"
@@ -290,10 +291,14 @@ void load_run(const run_case& c) {
     put_words(c.far, c.far_words);
 }
 
+void snapshot_into(whole_machine& copy) {
+    std::memcpy(&copy.state, &machine, sizeof machine);
+    std::memcpy(&copy.memory, &machine_memory, sizeof machine_memory);
+}
+
 std::unique_ptr<whole_machine> snapshot() {
     auto copy = std::make_unique<whole_machine>();
-    std::memcpy(&copy->state, &machine, sizeof machine);
-    std::memcpy(&copy->memory, &machine_memory, sizeof machine_memory);
+    snapshot_into(*copy);
     return copy;
 }
 
@@ -369,6 +374,8 @@ const whole_run_case whole_run_cases[] = {
     // JAL writes ra before its slot runs: the slot's load lies in IMEM through the ra before the
     // JAL, past it through the one after.
     {"before_a_jal_whose_slot_reads_through_ra", {jal((start + 0x40) >> 2), lw(t4, 0x1FC0, ra)}, 100, -1, 0},
+    // What the last instruction wrote to r0 stays there when the run ends before the next one.
+    {"r0_as_left_before_a_branch_it_ends_at", {or_(zero, t1, t1), jal((start + 0x40) >> 2), lw(t4, 0x1FC0, ra)}, 100, -1, 1},
     // A fetch that is not whole in one block (the cartridge, read byte by byte): JR's slot runs, the
     // word at its target does not.
     {"before_a_fetch_outside_the_blocks",  {jr(t9), nop()}, 100, -1, 1},
@@ -429,6 +436,143 @@ TEST_F(BootShortcuts, WholeRunTakesNothingFromInsideADelaySlot) {
     EXPECT_EQ(run_boot_whole_instructions(100, false), 0u);
     auto after = snapshot();
     EXPECT_EQ(std::memcmp(&after->state, &before->state, sizeof(machine_state)), 0);
+}
+
+// ---- Random programs: both runs against the passes they stand in for ----
+
+// A program of words the runs meet: every inline case and some that go through their cells, on a
+// few registers, loads and stores near the ends of the SP memories (some refused, some over the
+// program itself), branches and jumps into and around it, and a rare stop.
+uint32_t any_register(std::mt19937& random) {
+    constexpr uint32_t regs[] = {zero, t0, t1, t2, t3, t4, t5, t6, s1};
+    return regs[random() % (sizeof regs / sizeof regs[0])];
+}
+uint32_t any_immediate(std::mt19937& random) {
+    return random() & 0xFFFF;
+}
+// From a0 (the program's own DMEM): into the program, past DMEM, across the end of IMEM.
+uint32_t any_offset(std::mt19937& random) {
+    constexpr uint32_t near[] = {0x40, 0x80, 0x200, 0x1FFC, 0x1FFE, 0x2000, 0x0FFE};
+    return near[random() % (sizeof near / sizeof near[0])] + 4 * (random() % 8);
+}
+// Now and then from t7, where nothing is mapped.
+uint32_t any_base(std::mt19937& random) {
+    return random() % 8 ? a0 : t7;
+}
+
+// here: the word's own address; there: another word of the program.
+using word_maker = uint32_t (*)(std::mt19937& random, uint32_t here, uint32_t there);
+// clang-format off
+constexpr word_maker word_makers[] = {
+    [](std::mt19937& r, uint32_t, uint32_t) { return addiu(any_register(r), any_register(r), any_immediate(r)); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return addu(any_register(r), any_register(r), any_register(r)); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return or_(any_register(r), any_register(r), any_register(r)); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return xor_(any_register(r), any_register(r), any_register(r)); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return and_(any_register(r), any_register(r), any_register(r)); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return sll(any_register(r), any_register(r), r() % 32); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return srl(any_register(r), any_register(r), r() % 32); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return lui(any_register(r), any_immediate(r)); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return ori(any_register(r), any_register(r), any_immediate(r)); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return andi(any_register(r), any_register(r), any_immediate(r)); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return lw(any_register(r), any_offset(r), any_base(r)); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return sw(any_register(r), any_offset(r), any_base(r)); },
+    [](std::mt19937& r, uint32_t here, uint32_t there) { return bne(any_register(r), any_register(r), branch_offset(here, there)); },
+    [](std::mt19937& r, uint32_t here, uint32_t there) { return beq(any_register(r), any_register(r), branch_offset(here, there)); },
+    [](std::mt19937&, uint32_t, uint32_t there) { return j(there >> 2); },
+    [](std::mt19937&, uint32_t, uint32_t there) { return jal(there >> 2); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return jr(r() % 4 ? t8 : t9); }, // t9: the cartridge
+    [](std::mt19937&, uint32_t, uint32_t) { return nop(); },
+    // Through their cells.
+    [](std::mt19937& r, uint32_t, uint32_t) { return slt(any_register(r), any_register(r), any_register(r)); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return sra(any_register(r), any_register(r), r() % 32); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return mult(any_register(r), any_register(r)); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return mflo(any_register(r)); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return lbu(any_register(r), any_offset(r), a0); },
+    [](std::mt19937& r, uint32_t, uint32_t) { return mtc0(any_register(r), 9); }, // Count
+    [](std::mt19937& r, uint32_t, uint32_t) { return r() % 2 ? break_() : syscall(); },
+};
+// clang-format on
+
+std::vector<uint32_t> random_program(std::mt19937& random) {
+    std::vector<uint32_t> words(48);
+    for (uint32_t n = 0; n < words.size(); ++n) {
+        uint32_t there = start + 4 * (random() % words.size());
+        words[n] = word_makers[random() % (sizeof word_makers / sizeof word_makers[0])](random, start + 4 * n,
+                                                                                        there);
+    }
+    return words;
+}
+
+class RandomPrograms : public BootShortcuts {
+  protected:
+    void load(const std::vector<uint32_t>& words, std::mt19937& random) {
+        load_run({"random", words, 0});
+        cpu_state.gpr[t8] = start + 4 * (random() % words.size());
+        cpu_state.gpr[t9] = 0xB0000000u; // the cartridge: fetched byte by byte
+        for (uint32_t r : {t0, t1, t2, t3, t4, t5, t6, s1})
+            cpu_state.gpr[r] = random() % 4 ? random() % 64 : random();
+        clear_debug_checks();
+    }
+    void TearDown() override {
+        clear_debug_checks();
+        BootShortcuts::TearDown();
+    }
+};
+
+TEST_F(RandomPrograms, BackToBackPassesLeaveTheMachineAsPassesOneByOne) {
+    auto expected = std::make_unique<whole_machine>();
+    auto got = std::make_unique<whole_machine>();
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<uint32_t> words = random_program(random);
+        std::mt19937 setup(seed);
+        load(words, setup);
+        uint64_t passes = 0;
+        pass_report one_by_one = {};
+        do {
+            one_by_one = run_one_pass();
+            ++passes;
+        } while (one_by_one.reason == pass_carried_out && passes < 2000);
+        snapshot_into(*expected);
+        std::string name = static_cast<char*>(mnemonic_buffer);
+
+        setup.seed(seed);
+        load(words, setup);
+        boot_passes run = run_boot_passes(2000);
+        snapshot_into(*got);
+        EXPECT_EQ(run.count, passes);
+        EXPECT_EQ(run.last.reason, one_by_one.reason);
+        EXPECT_EQ(run.last.instruction_address, one_by_one.instruction_address);
+        expect_same_machine(*got, *expected, name);
+        if (HasFailure()) return;
+    }
+}
+
+TEST_F(RandomPrograms, WholeRunsLeaveTheMachineAsCheckedPasses) {
+    constexpr unsigned checks = check_breakpoints | check_faults;
+    auto expected = std::make_unique<whole_machine>();
+    auto got = std::make_unique<whole_machine>();
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<uint32_t> words = random_program(random);
+        std::mt19937 setup(seed);
+        load(words, setup);
+        uint64_t done = run_boot_whole_instructions(2000, false);
+        snapshot_into(*got);
+        EXPECT_LE(done, 2000u);
+
+        setup.seed(seed);
+        load(words, setup);
+        for (uint64_t n = 0; n < done; ++n)
+            do
+                ASSERT_EQ(run_checked_pass(checks, 0).reason, pass_carried_out) << "whole instruction " << n;
+            while (cpu_state.delay_slot_pending == 1);
+        snapshot_into(*expected);
+        expect_same_machine(*got, *expected, static_cast<char*>(mnemonic_buffer));
+        if (HasFailure()) return;
+    }
 }
 
 // ---- The recorded name ----
