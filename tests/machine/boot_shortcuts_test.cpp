@@ -503,9 +503,15 @@ std::vector<uint32_t> random_program(std::mt19937& random) {
     return words;
 }
 
+// The programs of seeds 1 to programs, each loaded twice, the same way, with random registers.
 class RandomPrograms : public BootShortcuts {
   protected:
-    void load(const std::vector<uint32_t>& words, std::mt19937& random) {
+    static constexpr uint32_t programs = 150;
+    static constexpr uint64_t most = 2000;
+
+    void load_program(uint32_t seed) {
+        std::mt19937 random(seed);
+        std::vector<uint32_t> words = random_program(random);
         load_run({"random", words, 0});
         cpu_state.gpr[t8] = start + 4 * (random() % words.size());
         cpu_state.gpr[t9] = 0xB0000000u; // the cartridge: fetched byte by byte
@@ -517,29 +523,25 @@ class RandomPrograms : public BootShortcuts {
         clear_debug_checks();
         BootShortcuts::TearDown();
     }
+    std::unique_ptr<whole_machine> expected = std::make_unique<whole_machine>();
+    std::unique_ptr<whole_machine> got = std::make_unique<whole_machine>();
 };
 
 TEST_F(RandomPrograms, BackToBackPassesLeaveTheMachineAsPassesOneByOne) {
-    auto expected = std::make_unique<whole_machine>();
-    auto got = std::make_unique<whole_machine>();
-    for (uint32_t seed = 1; seed <= 150; ++seed) {
+    for (uint32_t seed = 1; seed <= programs; ++seed) {
         SCOPED_TRACE(seed);
-        std::mt19937 random(seed);
-        std::vector<uint32_t> words = random_program(random);
-        std::mt19937 setup(seed);
-        load(words, setup);
+        load_program(seed);
         uint64_t passes = 0;
         pass_report one_by_one = {};
         do {
             one_by_one = run_one_pass();
             ++passes;
-        } while (one_by_one.reason == pass_carried_out && passes < 2000);
+        } while (one_by_one.reason == pass_carried_out && passes < most);
         snapshot_into(*expected);
         std::string name = static_cast<char*>(mnemonic_buffer);
 
-        setup.seed(seed);
-        load(words, setup);
-        boot_passes run = run_boot_passes(2000);
+        load_program(seed);
+        boot_passes run = run_boot_passes(most);
         snapshot_into(*got);
         EXPECT_EQ(run.count, passes);
         EXPECT_EQ(run.last.reason, one_by_one.reason);
@@ -549,22 +551,17 @@ TEST_F(RandomPrograms, BackToBackPassesLeaveTheMachineAsPassesOneByOne) {
     }
 }
 
+// The whole run may end sooner than a checked pass would stop; what it ran, they run the same.
 TEST_F(RandomPrograms, WholeRunsLeaveTheMachineAsCheckedPasses) {
     constexpr unsigned checks = check_breakpoints | check_faults;
-    auto expected = std::make_unique<whole_machine>();
-    auto got = std::make_unique<whole_machine>();
-    for (uint32_t seed = 1; seed <= 150; ++seed) {
+    for (uint32_t seed = 1; seed <= programs; ++seed) {
         SCOPED_TRACE(seed);
-        std::mt19937 random(seed);
-        std::vector<uint32_t> words = random_program(random);
-        std::mt19937 setup(seed);
-        load(words, setup);
-        uint64_t done = run_boot_whole_instructions(2000, false);
+        load_program(seed);
+        uint64_t done = run_boot_whole_instructions(most, false);
         snapshot_into(*got);
-        EXPECT_LE(done, 2000u);
+        EXPECT_LE(done, most);
 
-        setup.seed(seed);
-        load(words, setup);
+        load_program(seed);
         for (uint64_t n = 0; n < done; ++n)
             do
                 ASSERT_EQ(run_checked_pass(checks, 0).reason, pass_carried_out) << "whole instruction " << n;
