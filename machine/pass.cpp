@@ -161,16 +161,16 @@ template <class Rules>
     return start_pass(pass, flow, rules, decoded, cases, end);
 }
 
-// Boot passes back to back, as long as the rules let them run and go on; a load or store, a branch
-// and a word through its cell are the rules' to let run or not, where they are dispatched to. Each
-// case jumps to the
-// next word's case itself, rather than every pass going back to one switch: a jump whose target
-// is guessed from the case it leaves is guessed right far more often than one shared by every
-// case, which measured a third more passes a second. The places are in the order of
-// inline_cases, 0 (through the word's cell) first; the back-to-back tests run every one of them.
-// The run's pass, flow and rules are its own copies, kept in registers, handed back at its end.
-// Each case begins as a pass's does, with r0 zeroed, once the rules have let it run: a word they
-// end the run before leaves r0 as the last case left it.
+// Boot passes back to back, as long as the rules let them run and go on; a load or store, a
+// branch and a word through its cell are the rules' to let run or not, at the place they are
+// dispatched to. Each case jumps to the next word's case itself (labels as values, a GNU
+// extension), rather than every pass going back to one switch: a jump guessed from the case it
+// leaves is guessed right more often than the one jump that every case shares, and the run
+// measured about a fifth more passes a second. The places are in the order of inline_cases, 0
+// (through the word's cell) first; the back-to-back tests run every one of them. The run's pass,
+// flow and rules are its own copies, kept in registers, handed back at its end. Each case begins
+// as a pass's does, with r0 zeroed, once the rules have let it run: a word they end the run
+// before leaves r0 as the last case left it.
 template <class Rules>
 void run_back_to_back(quiet_pass& run_pass, register_flow& run_flow, Rules& run_rules) {
     quiet_pass pass = run_pass;
