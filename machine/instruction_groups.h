@@ -134,7 +134,7 @@ static_assert(is_inline_case(1, op_addi) && is_inline_case(2, op_addu) && is_inl
     cpu_state.gpr[0] = 0;
     uint32_t word = decoded_instr.word;
     const decoded_word& decoded = decode_word(address, word);
-    copy_fields_but_word(decoded.fields, decoded_instr);
+    copy_fields_after_word(decoded.fields, decoded_instr);
     const dispatch_cell& cell = *decoded.cell;
     if (cell.name[0] != '\0') mnemonic_buffer.note(cell.name);
     return run_decoded_case(decoded, word);

@@ -77,14 +77,12 @@ constexpr bool offsets_are_slots() {
 }
 static_assert(offsets_are_slots());
 
-// Every field but the word, which the copy already holds: the 16 bytes before it, as two aligned
-// 8-byte moves (a copy of 16 becomes a library call under AddressSanitizer; one of 8 stays a
-// move, and an aligned one is a single check of the memory it reads).
-static_assert(offsetof(instruction_fields, word) == 16 && sizeof(instruction_fields) == 20);
-static_assert(offsetof(decoded_word, fields) == 0 && alignof(decoded_word) >= 8);
-inline void copy_fields_but_word(const instruction_fields& from, instruction_fields& to) {
-    std::memcpy(&to, &from, 8);
-    std::memcpy(reinterpret_cast<char*>(&to) + 8, reinterpret_cast<const char*>(&from) + 8, 8);
+// Every field but the word, which the copy already holds: the 16 bytes after it, as two 8-byte
+// moves (a copy of 16 becomes a library call under AddressSanitizer; one of 8 stays a move).
+static_assert(offsetof(instruction_fields, target) == 4 && sizeof(instruction_fields) == 20);
+inline void copy_fields_after_word(const instruction_fields& from, instruction_fields& to) {
+    std::memcpy(reinterpret_cast<char*>(&to) + 4, reinterpret_cast<const char*>(&from) + 4, 8);
+    std::memcpy(reinterpret_cast<char*>(&to) + 12, reinterpret_cast<const char*>(&from) + 12, 8);
 }
 
 // Decodes word into its slot; the split and the walk through the tables.

@@ -58,9 +58,9 @@ struct refused_access {
 
 // Plain members rather than bit-fields: the split writes each one with a single store and the
 // cases read each one with a single load, where packed fields cost a read-modify-write of the
-// whole word per split and a shift and mask per read. The word comes last, so that the fields
-// after the split are the first 16 bytes, copied as two aligned 8-byte moves.
+// whole word per split and a shift and mask per read.
 struct instruction_fields {
+    uint32_t word;
     uint32_t target;    // 26 bits
     uint16_t immediate; // 16 bits
     uint16_t code;      // 10 bits
@@ -70,7 +70,6 @@ struct instruction_fields {
     uint8_t rd;         // 5 bits
     uint8_t sa;         // 5 bits
     uint8_t funct;      // 6 bits
-    uint32_t word;
 };
 
 constexpr unsigned mnemonic_buffer_size = 12;
