@@ -63,13 +63,9 @@ inline uint32_t read_boot_fetch_word(uint32_t address) {
     return word;
 }
 
-// Where the boot model fetches from: delay_slot_pc when the slot is pending, pc otherwise. Both
-// are read and one is kept by a mask: a compiler turns a choice between the two reads into one
-// read through a chosen pointer, which the memory sanitizer checks on every pass.
+// Where the boot model fetches from: delay_slot_pc when the slot is pending, pc otherwise.
 inline uint32_t boot_fetch_address(int from_slot) {
-    uint32_t pc = cpu_state.pc;
-    uint32_t slot_pc = cpu_state.delay_slot_pc;
-    return pc ^ ((pc ^ slot_pc) & (0u - static_cast<uint32_t>(from_slot != 0)));
+    return from_slot ? cpu_state.delay_slot_pc : cpu_state.pc;
 }
 
 // Records "Reading" as the instruction's name, reads the word at delay_slot_pc when a delay slot
