@@ -49,6 +49,27 @@ void run_word_at(uint32_t address) {
     run_one_pass();
 }
 
+// Passes one at a time, as a driver takes them, until one is not carried out or `most` have run;
+// the last one's report, and how many ran.
+pass_report run_passes_one_by_one(uint64_t most, uint64_t& passes) {
+    passes = 0;
+    pass_report report = {};
+    do {
+        report = run_one_pass();
+        ++passes;
+    } while (report.reason == pass_carried_out && passes < most);
+    return report;
+}
+
+// `count` whole instructions in the checked passes of a debugger, each of which must run.
+void run_checked_whole_instructions(uint64_t count) {
+    constexpr unsigned checks = check_breakpoints | check_faults;
+    for (uint64_t n = 0; n < count; ++n)
+        do
+            ASSERT_EQ(run_checked_pass(checks, 0).reason, pass_carried_out) << "whole instruction " << n;
+        while (cpu_state.delay_slot_pending == 1);
+}
+
 class BootShortcuts : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -315,12 +336,8 @@ class BackToBack : public BootShortcuts, public ::testing::WithParamInterface<ru
 TEST_P(BackToBack, LeavesTheMachineAsPassesOneByOne) {
     const run_case& c = GetParam();
     load_run(c);
-    uint64_t passes = 0;
-    pass_report one_by_one = {};
-    do {
-        one_by_one = run_one_pass();
-        ++passes;
-    } while (one_by_one.reason == pass_carried_out && passes < c.most);
+    uint64_t passes;
+    pass_report one_by_one = run_passes_one_by_one(c.most, passes);
     auto expected = snapshot();
     std::string name = static_cast<char*>(mnemonic_buffer);
 
@@ -411,12 +428,9 @@ class WholeRun : public BootShortcuts, public ::testing::WithParamInterface<whol
 
 TEST_P(WholeRun, EndsWhereCheckedPassesWouldLookAndLeavesTheMachineAsThey) {
     const whole_run_case& c = GetParam();
-    constexpr unsigned checks = check_breakpoints | check_faults;
     load(c);
-    for (uint64_t n = 0; n < c.expected; ++n)
-        do
-            ASSERT_EQ(run_checked_pass(checks, 0).reason, pass_carried_out) << "whole instruction " << n;
-        while (cpu_state.delay_slot_pending == 1);
+    run_checked_whole_instructions(c.expected);
+    if (HasFatalFailure()) return;
     auto expected = snapshot();
     std::string name = static_cast<char*>(mnemonic_buffer);
 
@@ -531,12 +545,8 @@ TEST_F(RandomPrograms, BackToBackPassesLeaveTheMachineAsPassesOneByOne) {
     for (uint32_t seed = 1; seed <= programs; ++seed) {
         SCOPED_TRACE(seed);
         load_program(seed);
-        uint64_t passes = 0;
-        pass_report one_by_one = {};
-        do {
-            one_by_one = run_one_pass();
-            ++passes;
-        } while (one_by_one.reason == pass_carried_out && passes < most);
+        uint64_t passes;
+        pass_report one_by_one = run_passes_one_by_one(most, passes);
         snapshot_into(*expected);
         std::string name = static_cast<char*>(mnemonic_buffer);
 
@@ -553,7 +563,6 @@ TEST_F(RandomPrograms, BackToBackPassesLeaveTheMachineAsPassesOneByOne) {
 
 // The whole run may end sooner than a checked pass would stop; what it ran, they run the same.
 TEST_F(RandomPrograms, WholeRunsLeaveTheMachineAsCheckedPasses) {
-    constexpr unsigned checks = check_breakpoints | check_faults;
     for (uint32_t seed = 1; seed <= programs; ++seed) {
         SCOPED_TRACE(seed);
         load_program(seed);
@@ -562,10 +571,8 @@ TEST_F(RandomPrograms, WholeRunsLeaveTheMachineAsCheckedPasses) {
         EXPECT_LE(done, most);
 
         load_program(seed);
-        for (uint64_t n = 0; n < done; ++n)
-            do
-                ASSERT_EQ(run_checked_pass(checks, 0).reason, pass_carried_out) << "whole instruction " << n;
-            while (cpu_state.delay_slot_pending == 1);
+        run_checked_whole_instructions(done);
+        if (HasFatalFailure()) return;
         snapshot_into(*expected);
         expect_same_machine(*got, *expected, static_cast<char*>(mnemonic_buffer));
         if (HasFailure()) return;
