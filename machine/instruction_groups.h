@@ -70,59 +70,78 @@ constexpr bool is_inline_case(unsigned number, instruction_case_fn perform) {
 }
 static_assert(is_inline_case(ignored_inline_case, op_ignored));
 
-// The case of a decoded word: the common ones inline, from a switch (one jump through a table of
-// this function's own), every other one through its cell. The name is noted by the caller. The
-// cases are called by name, not through inline_cases: a call through a pointer, even a constant
-// one, carries UndefinedBehaviorSanitizer's check of the callee's type in the fuzzers' builds.
-// The fields come from the word in hand: where the memory sanitizer checks every read of a slot
-// chosen by address, a shift of the word costs less than the slot's field.
+// Where the common cases of a pass take their operands from. Each field of the decoded word is
+// one read, where the word in hand needs a shift and a mask; but under AddressSanitizer every read
+// of a slot chosen by address is checked, and the shift is the cheaper of the two.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool pass_fields_from_slot = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool pass_fields_from_slot = false;
+#else
+constexpr bool pass_fields_from_slot = true;
+#endif
+#else
+constexpr bool pass_fields_from_slot = true;
+#endif
+
+// The case of a decoded word, with its operands taken from fields (the word itself, or the
+// slot's split of it): the common ones inline, from a switch (one jump through a table of this
+// function's own), every other one through its cell, with the word. The name is noted by the
+// caller. The cases are called by name, not through inline_cases: a call through a pointer, even
+// a constant one, carries UndefinedBehaviorSanitizer's check of the callee's type in the fuzzers'
+// builds.
 static_assert(is_inline_case(1, op_addi) && is_inline_case(2, op_addu) && is_inline_case(3, op_or) &&
               is_inline_case(4, op_xor) && is_inline_case(5, op_and) && is_inline_case(6, op_sll) &&
               is_inline_case(7, op_srl) && is_inline_case(8, op_lui) && is_inline_case(9, op_ori) &&
               is_inline_case(10, op_andi) && is_inline_case(11, op_lw) && is_inline_case(12, op_sw) &&
               is_inline_case(13, op_bne) && is_inline_case(14, op_beq) && is_inline_case(15, op_j) &&
               is_inline_case(16, op_jal) && is_inline_case(17, op_jr) && is_inline_case(18, op_ignored));
-[[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, uint32_t word) {
+template <class Word>
+[[gnu::always_inline]] inline int run_decoded_case(const decoded_word& decoded, const Word& fields,
+                                                   uint32_t word) {
     static_assert(inline_case_count == 19);
     switch (decoded.inline_case) {
-    case 1:
-        return op_addi(word);
-    case 2:
-        return op_addu(word);
-    case 3:
-        return op_or(word);
-    case 4:
-        return op_xor(word);
-    case 5:
-        return op_and(word);
-    case 6:
-        return op_sll(word);
-    case 7:
-        return op_srl(word);
-    case 8:
-        return op_lui(word);
-    case 9:
-        return op_ori(word);
-    case 10:
-        return op_andi(word);
-    case 11:
-        return op_lw(word);
-    case 12:
-        return op_sw(word);
-    case 13:
-        return op_bne(word);
-    case 14:
-        return op_beq(word);
-    case 15:
-        return op_j(word);
-    case 16:
-        return op_jal(word);
-    case 17:
-        return op_jr(word);
-    case 18:
-        return op_ignored(word);
-    default:
+    case 0:
         return decoded.cell->perform(word);
+    case 1:
+        return op_addi(fields, cpu_state);
+    case 2:
+        return op_addu(fields, cpu_state);
+    case 3:
+        return op_or(fields, cpu_state);
+    case 4:
+        return op_xor(fields, cpu_state);
+    case 5:
+        return op_and(fields, cpu_state);
+    case 6:
+        return op_sll(fields, cpu_state);
+    case 7:
+        return op_srl(fields, cpu_state);
+    case 8:
+        return op_lui(fields, cpu_state);
+    case 9:
+        return op_ori(fields, cpu_state);
+    case 10:
+        return op_andi(fields, cpu_state);
+    case 11:
+        return op_lw(fields, cpu_state);
+    case 12:
+        return op_sw(fields, cpu_state);
+    case 13:
+        return op_bne(fields, cpu_state);
+    case 14:
+        return op_beq(fields, cpu_state);
+    case 15:
+        return op_j(fields, cpu_state);
+    case 16:
+        return op_jal(fields, cpu_state);
+    case 17:
+        return op_jr(fields, cpu_state);
+    case 18:
+        return op_ignored(fields, cpu_state);
+    default: // no number past the table's: the switch then needs no check of its range
+        __builtin_unreachable();
     }
 }
 
@@ -136,8 +155,10 @@ static_assert(is_inline_case(1, op_addi) && is_inline_case(2, op_addu) && is_inl
     const decoded_word& decoded = decode_word(address, word);
     copy_fields_after_word(decoded.fields, decoded_instr);
     const dispatch_cell& cell = *decoded.cell;
-    if (cell.name[0] != '\0') mnemonic_buffer.note(cell.name);
-    return run_decoded_case(decoded, word);
+    if (cell.name[0] != '\0') [[likely]]
+        mnemonic_buffer.note(cell.name);
+    if constexpr (pass_fields_from_slot) return run_decoded_case(decoded, decoded.fields, word);
+    return run_decoded_case(decoded, word, word);
 }
 
 // The same for the word the last fetch read, at the address it read it from.

@@ -80,6 +80,7 @@ struct memory_window {
     uint32_t last_word;
     const uint8_t* host;
 };
+constexpr memory_window empty_memory_window = {uint64_t{1} << 32, 0, nullptr};
 
 inline memory_window find_memory_window(uint32_t address) {
     uint32_t physical = physical_address(address);
@@ -88,7 +89,7 @@ inline memory_window find_memory_window(uint32_t address) {
     if (sp_offset < sp_memory_size)
         return {uint64_t{address - sp_offset}, sp_memory_size - 4,
                 reinterpret_cast<const uint8_t*>(&memory) + offsetof(memory_blocks, sp_dmem)};
-    return {uint64_t{1} << 32, 0, nullptr};
+    return empty_memory_window;
 }
 
 // The rest of the map: the register blocks in the table's order, the cartridge, the unmapped

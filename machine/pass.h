@@ -48,19 +48,28 @@ namespace pass_detail {
 inline constexpr char reading_name[mnemonic_buffer_size] = "Reading";
 } // namespace pass_detail
 
+// The window of the block the last fetch found: the map never changes, so it stays right for as
+// long as the code runs in that block, and a fetch there is one comparison instead of the map's.
+// A cache, not the machine's state: a reset or a snapshot has nothing to do with it.
+inline memory_window last_fetch_window = empty_memory_window;
+
 // The word at address as the boot model fetches it. Where all four bytes lie in RDRAM or the SP
 // memories it is read at once; anywhere else byte by byte in ascending order with 32-bit address
 // arithmetic, a refused byte reading as 0 and the word still running.
 inline uint32_t read_boot_fetch_word(uint32_t address) {
-    if (const uint8_t* bytes = find_memory_word(physical_address(address))) {
-        uint32_t word;
-        std::memcpy(&word, bytes, 4);
-        return __builtin_bswap32(word);
+    uint64_t offset = address - last_fetch_window.first;
+    if (offset > last_fetch_window.last_word) [[unlikely]] {
+        memory_window window = find_memory_window(address);
+        offset = address - window.first;
+        if (offset > window.last_word) {
+            uint32_t word = 0;
+            for (uint32_t k = 0; k < 4; ++k)
+                word |= uint32_t{phys_read_byte(uint32_t(address + k))} << (24 - 8 * k);
+            return word;
+        }
+        last_fetch_window = window;
     }
-    uint32_t word = 0;
-    for (uint32_t k = 0; k < 4; ++k)
-        word |= uint32_t{phys_read_byte(uint32_t(address + k))} << (24 - 8 * k);
-    return word;
+    return load_big_endian_32(last_fetch_window.host + offset);
 }
 
 // Where the boot model fetches from: delay_slot_pc when the slot is pending, pc otherwise.

@@ -98,6 +98,42 @@ TEST_F(ExecuteStageTest, RefusedFetchStillRunsAndCountsTheWord) {
     EXPECT_EQ(cpu_state.cop0[cop0_count_register], 1u);
 }
 
+// A fetch reads through the block the last one found: each row fetches after the one above it,
+// so the code moves between blocks, between segments onto the same bytes, and off a block's end.
+TEST_F(ExecuteStageTest, FetchesFollowTheCodeFromBlockToBlock) {
+    struct row {
+        uint32_t pc;
+        uint32_t word; // as the map's bytes give it, a refused byte reading as 0
+        int run_flag;
+    };
+    const row rows[] = {
+        {0xA4000040, 0x11111111, 1}, // sp_dmem
+        {0xA4001FFC, 0x22222222, 1}, // the last whole word of sp_imem
+        {0xA4001FFE, 0x22220000, 0}, // across sp_imem's end: two bytes, then refused ones
+        {0x80000100, 0x33333333, 1}, // RDRAM through kseg0
+        {0xA0000100, 0x33333333, 1}, // the same bytes through kseg1
+        {0x00000104, 0x44444444, 1}, // and through kuseg
+        {0xA03FFFFC, 0x55555555, 1}, // the last word of RDRAM
+        {0x84000040, 0x11111111, 1}, // sp_dmem again, through kseg0
+        {0xA0400000, 0x00000000, 0}, // just past RDRAM
+        {0xA4000040, 0x11111111, 1}, // back where the code started
+    };
+    for (auto [at, word] : {std::pair{0x04000040u, 0x11111111u},
+                            {0x04001FFCu, 0x22222222u},
+                            {0x00000100u, 0x33333333u},
+                            {0x00000104u, 0x44444444u},
+                            {0x003FFFFCu, 0x55555555u}})
+        for (uint32_t k = 0; k < 4; ++k)
+            ASSERT_EQ(poke_byte(at + k, static_cast<uint8_t>(word >> (24 - 8 * k))), 0);
+    for (const row& r : rows) {
+        run_flag = 1;
+        cpu_state.pc = r.pc;
+        EXPECT_EQ(fetch_instruction(), r.pc);
+        EXPECT_EQ(decoded_instr.word, r.word) << std::hex << r.pc;
+        EXPECT_EQ(run_flag, r.run_flag) << std::hex << r.pc;
+    }
+}
+
 TEST_F(ExecuteStageTest, StepResultsPassThrough) {
     put_words(0x40, {0x0000000D, 0x0000000C});
     fetch_instruction();
