@@ -72,22 +72,23 @@ inline const uint8_t* find_memory_word(uint32_t physical) {
 
 // The addresses around one that find_memory_span serves from the same run of storage, for a
 // reader that goes through them one after another (the fetches of a run): the word at `address`
-// lies at host + (address - first) wherever address - first <= last_word. Addresses that differ
-// by less than the span share their top three bits, so the low 29 bits the map looks at run on
-// with them. An address outside those runs gets a window that holds no address at all.
+// lies at host + (address - first) wherever address - first < word_starts, in 32-bit arithmetic
+// (an address below first wraps to an offset past every run). Addresses that differ by less than
+// the span share their top three bits, so the low 29 bits the map looks at run on with them. An
+// address outside those runs gets a window that holds no address at all.
 struct memory_window {
-    uint64_t first; // as wide as the offset, so that the empty window's lies past every address
-    uint32_t last_word;
+    uint32_t first;
+    uint32_t word_starts; // the offsets at which a whole word starts: the run's size less 3
     const uint8_t* host;
 };
-constexpr memory_window empty_memory_window = {uint64_t{1} << 32, 0, nullptr};
+constexpr memory_window empty_memory_window = {0, 0, nullptr};
 
 inline memory_window find_memory_window(uint32_t address) {
     uint32_t physical = physical_address(address);
-    if (physical < rdram_size) return {uint64_t{address - physical}, rdram_size - 4, memory.rdram};
+    if (physical < rdram_size) return {address - physical, rdram_size - 3, memory.rdram};
     uint32_t sp_offset = physical - sp_memory_base;
     if (sp_offset < sp_memory_size)
-        return {uint64_t{address - sp_offset}, sp_memory_size - 4,
+        return {address - sp_offset, sp_memory_size - 3,
                 reinterpret_cast<const uint8_t*>(&memory) + offsetof(memory_blocks, sp_dmem)};
     return empty_memory_window;
 }

@@ -139,8 +139,8 @@ template <class Rules>
                                                      const void* end) {
     pass.from_slot = flow.delay_slot_pending == 1;
     pass.address = pass.from_slot ? flow.delay_slot_pc : flow.pc;
-    uint64_t offset = pass.address - flow.code.first;
-    if (offset <= flow.code.last_word) [[likely]]
+    uint32_t offset = pass.address - flow.code.first;
+    if (offset < flow.code.word_starts) [[likely]]
         pass.word = load_big_endian_32(flow.code.host + offset);
     else if (!rules.fetch_outside_window(pass, flow))
         return end;
@@ -382,8 +382,8 @@ struct whole_instruction_rules {
 
     [[gnu::always_inline]] bool fetch_outside_window(quiet_pass& pass, register_flow& flow) {
         flow.code = find_memory_window(pass.address);
-        uint64_t offset = pass.address - flow.code.first;
-        if (offset > flow.code.last_word) return false;
+        uint32_t offset = pass.address - flow.code.first;
+        if (offset >= flow.code.word_starts) return false;
         pass.word = load_big_endian_32(flow.code.host + offset);
         return true;
     }

@@ -57,11 +57,11 @@ inline memory_window last_fetch_window = empty_memory_window;
 // memories it is read at once; anywhere else byte by byte in ascending order with 32-bit address
 // arithmetic, a refused byte reading as 0 and the word still running.
 inline uint32_t read_boot_fetch_word(uint32_t address) {
-    uint64_t offset = address - last_fetch_window.first;
-    if (offset > last_fetch_window.last_word) [[unlikely]] {
+    uint32_t offset = address - last_fetch_window.first;
+    if (offset >= last_fetch_window.word_starts) [[unlikely]] {
         memory_window window = find_memory_window(address);
         offset = address - window.first;
-        if (offset > window.last_word) {
+        if (offset >= window.word_starts) {
             uint32_t word = 0;
             for (uint32_t k = 0; k < 4; ++k)
                 word |= uint32_t{phys_read_byte(uint32_t(address + k))} << (24 - 8 * k);
