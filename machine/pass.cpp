@@ -378,7 +378,10 @@ struct whole_instruction_rules {
     uint64_t most;
     bool breakpoints;
     uint64_t done = 0;
-    quiet_pass last = {}; // the last pass that ran
+    // What the last pass that ran leaves at the run's end; its address would only choose a decode
+    // slot, and a copy of it with every pass cost a tenth of the run.
+    uint32_t last_word = 0;
+    int last_from_slot = 0;
 
     [[gnu::always_inline]] bool fetch_outside_window(quiet_pass& pass, register_flow& flow) {
         flow.code = find_memory_window(pass.address);
@@ -408,7 +411,8 @@ struct whole_instruction_rules {
     }
     bool cell_may_run() const { return false; }
     [[gnu::always_inline]] bool goes_on(const quiet_pass& pass, const register_flow& flow) {
-        last = pass;
+        last_word = pass.word;
+        last_from_slot = pass.from_slot;
         if (flow.delay_slot_pending != 1) ++done;
         return true;
     }
@@ -424,6 +428,9 @@ uint64_t run_boot_whole_instructions(uint64_t most, bool breakpoints) {
     whole_instruction_rules rules = {most, breakpoints};
     run_back_to_back(pass, flow, rules);
     store_flow(flow);
-    if (rules.done != 0) leave_last_pass(rules.last);
+    // Any address gives the word its own decoding; pc - 4 is the last pass's own unless that was a
+    // delay slot, so its decode slot most often holds the word already.
+    if (rules.done != 0)
+        leave_last_pass({step_carried_out, rules.last_from_slot, flow.pc - 4, rules.last_word});
     return rules.done;
 }
