@@ -371,13 +371,12 @@ bool slot_is_safe(const decoded_word& branch, const decoded_word& slot) {
     }
 }
 
-// The rules of a debugger's continue: whole instructions that cannot stop, at most `most` of
+// The rules of a debugger's continue: whole instructions that cannot stop, at most `left` of
 // them; a fetch outside the blocks ends the run before its word, and so does a word the checked
-// pass might stop at.
-struct whole_instruction_rules {
-    uint64_t most;
-    bool breakpoints;
-    uint64_t done = 0;
+// pass might stop at. Whether any code breakpoint is set is the rules' type, not a flag that
+// every pass looks at.
+template <bool breakpoints> struct whole_instruction_rules {
+    uint64_t left; // counted down, one register fewer than a count and its limit
     // What the last pass that ran leaves at the run's end; its address would only choose a decode
     // slot, and a copy of it with every pass cost a tenth of the run.
     uint32_t last_word = 0;
@@ -395,8 +394,10 @@ struct whole_instruction_rules {
     [[gnu::always_inline]] bool admit(const quiet_pass& pass, const decoded_word&) const {
         // A slot was looked at with its branch, and a run never ends between them.
         if (pass.from_slot) return true;
-        return done != most && !(breakpoints && code_breakpoint_may_be_at(pass.address) &&
-                                 find_code_breakpoint(pass.address).found);
+        if (left == 0) return false;
+        if constexpr (breakpoints)
+            return !(code_breakpoint_may_be_at(pass.address) && find_code_breakpoint(pass.address).found);
+        return true;
     }
     // Every other word here is one that cannot stop; a word outside the inline cases is the
     // checked pass's.
@@ -413,24 +414,28 @@ struct whole_instruction_rules {
     [[gnu::always_inline]] bool goes_on(const quiet_pass& pass, const register_flow& flow) {
         last_word = pass.word;
         last_from_slot = pass.from_slot;
-        if (flow.delay_slot_pending != 1) ++done;
+        if (flow.delay_slot_pending != 1) --left;
         return true;
     }
 };
+
+template <bool breakpoints> uint64_t run_whole_instructions(uint64_t most) {
+    quiet_pass pass = {};
+    register_flow flow = load_flow();
+    whole_instruction_rules<breakpoints> rules = {most};
+    run_back_to_back(pass, flow, rules);
+    store_flow(flow);
+    // Any address gives the word its own decoding; pc - 4 is the last pass's own unless that was a
+    // delay slot, so its decode slot most often holds the word already.
+    uint64_t done = most - rules.left;
+    if (done != 0) leave_last_pass({step_carried_out, rules.last_from_slot, flow.pc - 4, rules.last_word});
+    return done;
+}
 
 } // namespace
 
 uint64_t run_boot_whole_instructions(uint64_t most, bool breakpoints) {
     // Every whole instruction ends with no slot pending, so this holds for the whole run.
     if (cpu_state.delay_slot_pending == 1) return 0;
-    quiet_pass pass = {};
-    register_flow flow = load_flow();
-    whole_instruction_rules rules = {most, breakpoints};
-    run_back_to_back(pass, flow, rules);
-    store_flow(flow);
-    // Any address gives the word its own decoding; pc - 4 is the last pass's own unless that was a
-    // delay slot, so its decode slot most often holds the word already.
-    if (rules.done != 0)
-        leave_last_pass({step_carried_out, rules.last_from_slot, flow.pc - 4, rules.last_word});
-    return rules.done;
+    return breakpoints ? run_whole_instructions<true>(most) : run_whole_instructions<false>(most);
 }
