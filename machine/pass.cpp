@@ -161,6 +161,20 @@ template <class Rules>
     return start_pass(pass, flow, rules, decoded, cases, end);
 }
 
+// A load's or store's place: r0 is zeroed first, so that the rules look at the address the case
+// will use (the compiler then finds it and its block once for both), and put back as it was if
+// they end the run before the word.
+template <class Rules>
+[[gnu::always_inline]] inline bool access_may_run(Rules& rules, const quiet_pass& pass,
+                                                  const decoded_word& decoded) {
+    uint64_t r0 = cpu_state.gpr[0];
+    cpu_state.gpr[0] = 0;
+    if (rules.access_may_run(pass, decoded)) [[likely]]
+        return true;
+    cpu_state.gpr[0] = r0;
+    return false;
+}
+
 // Boot passes back to back, as long as the rules let them run and go on; a load or store, a
 // branch and a word through its cell are the rules' to let run or not, at the place they are
 // dispatched to. Each case jumps to the next word's case itself (labels as values, a GNU
@@ -231,13 +245,11 @@ andi:
     pass.result = op_andi(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 lw:
-    if (!rules.access_may_run(pass, *decoded)) goto end;
-    cpu_state.gpr[0] = 0;
+    if (!access_may_run(rules, pass, *decoded)) goto end;
     pass.result = op_lw(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 sw:
-    if (!rules.access_may_run(pass, *decoded)) goto end;
-    cpu_state.gpr[0] = 0;
+    if (!access_may_run(rules, pass, *decoded)) goto end;
     pass.result = op_sw(decoded->fields, flow);
     goto* after_case(pass, flow, rules, decoded, cases, &&end);
 bne:
@@ -400,9 +412,11 @@ template <bool breakpoints> struct whole_instruction_rules {
         return true;
     }
     // Every other word here is one that cannot stop; a word outside the inline cases is the
-    // checked pass's.
+    // checked pass's. A load or store is looked at with r0 zeroed, as its case reads its base.
     [[gnu::always_inline]] bool access_may_run(const quiet_pass& pass, const decoded_word& decoded) const {
-        return pass.from_slot || access_is_flat(decoded.fields.word);
+        if (pass.from_slot) return true;
+        uint64_t address = load_store_detail::effective_address(decoded.fields);
+        return find_memory_span(physical_address(address), 4) != nullptr;
     }
     [[gnu::always_inline]] bool branch_may_run(const quiet_pass& pass, const decoded_word& decoded) const {
         // No case here changes memory before its slot runs, so the slot's word is the one that

@@ -393,6 +393,10 @@ const whole_run_case whole_run_cases[] = {
     {"before_a_jal_whose_slot_reads_through_ra", {jal((start + 0x40) >> 2), lw(t4, 0x1FC0, ra)}, 100, -1, 0},
     // What the last instruction wrote to r0 stays there when the run ends before the next one.
     {"r0_as_left_before_a_branch_it_ends_at", {or_(zero, t1, t1), jal((start + 0x40) >> 2), lw(t4, 0x1FC0, ra)}, 100, -1, 1},
+    {"r0_as_left_before_a_load_it_ends_at", {or_(zero, t1, t1), lw(t4, 0, t7)}, 100, -1, 1},
+    {"r0_as_left_before_a_store_it_ends_at", {or_(zero, t1, t1), sw(t1, 0, s0)}, 100, -1, 1},
+    // A load based on r0 reads it as zero, whatever the last instruction wrote there.
+    {"load_through_r0_written_before",     {or_(zero, t7, t7), lw(t4, 0x40, zero), add_one, syscall()}, 100, -1, 3},
     // A fetch that is not whole in one block (the cartridge, read byte by byte): JR's slot runs, the
     // word at its target does not.
     {"before_a_fetch_outside_the_blocks",  {jr(t9), nop()}, 100, -1, 1},
