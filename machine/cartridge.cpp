@@ -26,7 +26,7 @@ void insert_cartridge(const uint8_t* file_bytes, size_t size, int byteswapped) {
         if (file_offset < size) cartridge_bytes[n] = file_bytes[file_offset];
     }
     missing_offset = has_missing ? static_cast<uint32_t>(size - 1) : 0;
-    machine.cartridge = {cartridge_bytes.data(), static_cast<uint32_t>(console_size)};
+    put_cartridge_view({cartridge_bytes.data(), static_cast<uint32_t>(console_size)});
 }
 
 void eject_cartridge() {
@@ -34,7 +34,7 @@ void eject_cartridge() {
     cartridge_bytes.shrink_to_fit();
     has_missing = false;
     missing_offset = 0;
-    machine.cartridge = {nullptr, 0};
+    put_cartridge_view({nullptr, 0});
 }
 
 int read_cartridge_byte(uint32_t offset, uint8_t* value) {

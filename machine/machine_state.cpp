@@ -17,13 +17,13 @@ void reset_machine() {
     std::memset(&machine, 0, sizeof machine);
     std::memset(&machine_memory, 0, sizeof machine_memory);
     std::memset(&machine_touched, 0, sizeof machine_touched);
-    machine.cartridge = cartridge;
+    put_cartridge_view(cartridge);
 }
 
 void reset_touched_machine() {
     cartridge_view cartridge = machine.cartridge;
     std::memset(&machine, 0, sizeof machine);
-    machine.cartridge = cartridge;
+    put_cartridge_view(cartridge);
     // Eight flags at a time: most resets find one or two pages among the 2048.
     constexpr size_t rdram_pages = rdram_capacity / touched_page_size;
     for (size_t first = 0; first < rdram_pages; first += 8) {
@@ -31,9 +31,11 @@ void reset_touched_machine() {
         std::memcpy(&eight, machine_touched.page + first, sizeof eight);
         if (eight == 0) continue;
         for (size_t page = first; page < first + 8; ++page)
-            if (machine_touched.page[page]) std::memset(memory.rdram + page * touched_page_size, 0, touched_page_size);
+            if (machine_touched.page[page])
+                std::memset(memory.rdram + page * touched_page_size, 0, touched_page_size);
     }
-    std::memset(reinterpret_cast<uint8_t*>(&machine_memory) + rdram_capacity, 0, sizeof machine_memory - rdram_capacity);
+    std::memset(reinterpret_cast<uint8_t*>(&machine_memory) + rdram_capacity, 0,
+                sizeof machine_memory - rdram_capacity);
     std::memset(&machine_touched, 0, sizeof machine_touched);
 }
 

@@ -145,6 +145,13 @@ inline recorded_name& mnemonic_buffer = machine.mnemonic;
 inline console_cpu_state& console_cpu = machine.console;
 inline console_devices_state& console_devices = machine.devices;
 
+// The cartridge's view put in member by member: a copy of the whole struct may bring its padding
+// bytes from the stack, and every byte of the state after a reset is as a fresh process has it.
+inline void put_cartridge_view(const cartridge_view& view) {
+    machine.cartridge.bytes = view.bytes;
+    machine.cartridge.size = view.size;
+}
+
 // Everything back to program-start values: all zero, the boot model. An inserted cartridge
 // stays in, as it does when the console's reset button is pressed.
 void reset_machine();
