@@ -51,23 +51,3 @@ void fuzz_failure(const char* format, ...) {
     std::fputc('\n', stderr);
     std::abort();
 }
-
-uint8_t take_byte(fuzz_input& input) {
-    return input.at < input.size ? input.data[input.at++] : 0;
-}
-
-uint32_t take_u32(fuzz_input& input) {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value = (value << 8) | take_byte(input);
-    return value;
-}
-
-uint64_t take_u64(fuzz_input& input) {
-    uint64_t high = take_u32(input);
-    return (high << 32) | take_u32(input);
-}
-
-size_t bytes_left(const fuzz_input& input) {
-    return input.at < input.size ? input.size - input.at : 0;
-}

@@ -20,7 +20,24 @@ struct fuzz_input {
     size_t at;
 };
 
-uint8_t take_byte(fuzz_input& input);
-uint32_t take_u32(fuzz_input& input); // big-endian
-uint64_t take_u64(fuzz_input& input);
-size_t bytes_left(const fuzz_input& input);
+// Inline: a call for every byte, each with the instrumentation of a function's entry, cost more
+// than what the bytes set up.
+inline uint8_t take_byte(fuzz_input& input) {
+    return input.at < input.size ? input.data[input.at++] : 0;
+}
+
+inline uint32_t take_u32(fuzz_input& input) { // big-endian
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | take_byte(input);
+    return value;
+}
+
+inline uint64_t take_u64(fuzz_input& input) {
+    uint64_t high = take_u32(input);
+    return (high << 32) | take_u32(input);
+}
+
+inline size_t bytes_left(const fuzz_input& input) {
+    return input.at < input.size ? input.size - input.at : 0;
+}
