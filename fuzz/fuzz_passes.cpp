@@ -34,12 +34,15 @@ bool name_terminated(const char* name) {
     return twelve_bytes_terminated(name);
 }
 
-// The first rule a pass broke, as its message: taken only once a pass has broken one.
-[[gnu::cold]] void report_broken_rule(int result, const char* name, uint64_t count, uint64_t count_after) {
+// The first rule a pass broke, as its message; taken only when a pass's flags say it may have
+// broken one. MTC0 may write Count itself; every other instruction leaves it to the pass's one.
+[[gnu::cold]] void check_rules(int result, const char* name, uint64_t count, uint64_t count_after) {
     if (static_cast<unsigned>(result + 1) > 2)
         fuzz_failure("step result %d for %08X", result, decoded_instr.word);
     if (!name_terminated(name)) fuzz_failure("unterminated name after %08X", decoded_instr.word);
-    if (count_after != count + 1) fuzz_failure("Count moved by other than one for %08X", decoded_instr.word);
+    bool writes_count = decoded_instr.op == 16 && decoded_instr.rd == cop0_count_register;
+    if (!writes_count && count_after != count + 1)
+        fuzz_failure("Count moved by other than one for %08X", decoded_instr.word);
 }
 
 } // namespace
@@ -50,7 +53,8 @@ bool name_terminated(const char* name) {
 // pass left it: kept in the returned object, each pass stored them to the stack, every store
 // checked by AddressSanitizer. The rules are worked out as flags and joined without a branch
 // between them: one branch a pass, and one counter of coverage where each rule had its own,
-// none of which told the fuzzer anything the passes' own edges do not.
+// none of which told the fuzzer anything the passes' own edges do not; the word's fields are
+// looked at only when Count did not move by one.
 [[gnu::flatten]] fuzz_run run_fuzz_passes(unsigned most_passes) {
     unsigned passes = 0;
     pass_report last = {};
@@ -61,13 +65,12 @@ bool name_terminated(const char* name) {
         int result = last.step_result;
         const char* name = mnemonic_buffer.noted ? mnemonic_buffer.noted : mnemonic_buffer.text;
         uint64_t count_after = cpu_state.cop0[cop0_count_register];
-        // MTC0 may write Count itself; every other instruction leaves it to the pass's one.
-        bool writes_count = (decoded_instr.op == 16) & (decoded_instr.rd == cop0_count_register);
-        // -1, 0 or 1 in one comparison.
-        bool broken = (static_cast<unsigned>(result + 1) > 2) | !name_terminated(name) |
-                      ((count_after != count + 1) & !writes_count);
+        // -1, 0 or 1 in one comparison. Count moved by other than one is looked at further there:
+        // an MTC0 to Count is allowed to.
+        bool broken =
+            (static_cast<unsigned>(result + 1) > 2) | !name_terminated(name) | (count_after != count + 1);
         if (broken) [[unlikely]]
-            report_broken_rule(result, name, count, count_after);
+            check_rules(result, name, count, count_after);
         count = count_after;
         if (result == step_not_carried_out) break;
     }
