@@ -15,13 +15,15 @@ namespace {
 // all twelve are read, so that AddressSanitizer holds every name to the buffer's size.
 bool twelve_bytes_terminated(const char* name) {
     static_assert(mnemonic_buffer_size == 12);
-    uint64_t first;
-    uint32_t last;
-    std::memcpy(&first, name, 8);
-    std::memcpy(&last, name + 8, 4);
+    // One copy of all twelve, which the compiler splits into the two loads itself.
+    struct {
+        uint64_t first;
+        uint32_t last;
+    } bytes;
+    std::memcpy(&bytes, name, 12);
     constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    bool zero_in_first = ((first - ones) & ~first & highs) != 0;
-    bool zero_in_last = ((last - uint32_t(ones)) & ~last & uint32_t(highs)) != 0;
+    bool zero_in_first = ((bytes.first - ones) & ~bytes.first & highs) != 0;
+    bool zero_in_last = ((bytes.last - uint32_t(ones)) & ~bytes.last & uint32_t(highs)) != 0;
     return zero_in_first | zero_in_last;
 }
 
