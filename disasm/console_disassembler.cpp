@@ -359,8 +359,8 @@ void start(const text_piece& name, bool followed) {
     put_piece(text, name, followed);
 }
 
-const char* finished() {
-    return finish_text(text);
+sized_text finished() {
+    return {finish_text(text), text.length};
 }
 
 void append_gpr(uint32_t number, bool followed = false) {
@@ -381,14 +381,14 @@ void comma() {
     put_char(text, ',');
 }
 
-const char* word_text(uint32_t word) {
+sized_text word_text(uint32_t word) {
     start(word_piece, true);
     append_hex(word);
     return finished();
 }
 
 // The operation bits of a coprocessor word objdump does not name: "c1 0x486000".
-const char* cop_operation_text(uint32_t word) {
+sized_text cop_operation_text(uint32_t word) {
     start(coprocessor_pieces[word_op(word) - opcode::cop0].operation, true);
     append_hex(word & 0x1FFFFFFu);
     return finished();
@@ -529,7 +529,7 @@ bool has_operands(form operands, uint32_t word) {
     }
 }
 
-const char* cell_text(const form_cell& cell, const cell_names& names, uint32_t word, uint32_t address) {
+sized_text cell_text(const form_cell& cell, const cell_names& names, uint32_t word, uint32_t address) {
     if ((word & zero_bits(cell.operands)) != 0) return word_text(word);
     bool zero_rs = cell.when == when_zero::rs && rs_of(word) == 0;
     bool zero_rt = cell.when == when_zero::rt && rt_of(word) == 0;
@@ -562,7 +562,7 @@ const char* cell_text(const form_cell& cell, const cell_names& names, uint32_t w
     return finished();
 }
 
-const char* fpu_operation_text(uint32_t word) {
+sized_text fpu_operation_text(uint32_t word) {
     uint32_t funct = word_funct(word);
     const fpu_cell& cell = cop1_fn_forms[funct];
     uint32_t format = rs_of(word) - cop_rs::co;
@@ -574,7 +574,7 @@ const char* fpu_operation_text(uint32_t word) {
     return finished();
 }
 
-const char* coprocessor_text(uint32_t word, uint32_t address) {
+sized_text coprocessor_text(uint32_t word, uint32_t address) {
     unsigned coprocessor = word_op(word) - opcode::cop0;
     const coprocessor_names& names = coprocessor_pieces[coprocessor];
     uint32_t rs = rs_of(word);
@@ -621,7 +621,7 @@ const text_piece* whole_word_name(uint32_t word) {
 
 } // namespace
 
-const char* disassemble_console(uint32_t word, uint32_t address) {
+sized_text disassemble_console_sized(uint32_t word, uint32_t address) {
     if (const text_piece* name = whole_word_name(word)) {
         start(*name, false);
         return finished();
@@ -648,4 +648,8 @@ const char* disassemble_console(uint32_t word, uint32_t address) {
     default:
         return cell_text(cell, primary_names.cell[word_op(word)], word, address);
     }
+}
+
+const char* disassemble_console(uint32_t word, uint32_t address) {
+    return disassemble_console_sized(word, address).text;
 }

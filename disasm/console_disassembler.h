@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "disasm/sized_text.h"
+
 // The text GNU objdump prints for word at address, as
 //   mips-linux-gnu-objdump -D -z -b srec -m mips:4300 -EB -M gpr-names=32,cp0-names=r4000
 // prints it from S-records that put it there, with the tab after the mnemonic as one blank:
@@ -18,3 +20,6 @@
 // console_text_limit characters.
 constexpr unsigned console_text_limit = 31;
 const char* disassemble_console(uint32_t word, uint32_t address);
+
+// The same text with its length.
+sized_text disassemble_console_sized(uint32_t word, uint32_t address);

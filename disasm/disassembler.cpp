@@ -123,8 +123,8 @@ void start_text(const text_piece& mnemonic) {
     put_piece(text, mnemonic);
 }
 
-const char* finished() {
-    return finish_text(text);
+sized_text finished() {
+    return {finish_text(text), text.length};
 }
 
 // Hexadecimal without "0x", in capitals or lower case as each form has it.
@@ -152,13 +152,13 @@ void append_offset_and_base(bool capitals) {
 
 // A word with no text of its own: its fields in hexadecimal after their names,
 // "Op: 10 rs: 3" or "Unknown 1:3F".
-const char* fallback(const text_piece& first_name, uint32_t first) {
+sized_text fallback(const text_piece& first_name, uint32_t first) {
     start_text(first_name);
     append_hex(first);
     return finished();
 }
-const char* fallback(const text_piece& first_name, uint32_t first, const text_piece& second_name,
-                     uint32_t second) {
+sized_text fallback(const text_piece& first_name, uint32_t first, const text_piece& second_name,
+                    uint32_t second) {
     start_text(first_name);
     append_hex(first);
     put_piece(text, second_name);
@@ -166,7 +166,7 @@ const char* fallback(const text_piece& first_name, uint32_t first, const text_pi
     return finished();
 }
 
-const char* cop0_text() {
+sized_text cop0_text() {
     const instruction_fields& in = disasm_instr;
     if (in.rs == cop_rs::mt) {
         // The register written comes first, as in every other text here.
@@ -184,7 +184,7 @@ const char* cop0_text() {
     return fallback(op_piece, in.op, rs_piece, in.rs);
 }
 
-const char* operand_text(const text_piece& mnemonic, text_form form) {
+sized_text operand_text(const text_piece& mnemonic, text_form form) {
     const instruction_fields& in = disasm_instr;
     start_text(mnemonic);
     switch (form) {
@@ -255,14 +255,14 @@ const char* operand_text(const text_piece& mnemonic, text_form form) {
 
 } // namespace
 
-const char* disassemble_instruction() {
+sized_text disassemble_instruction_sized() {
     const instruction_fields& in = disasm_instr;
     const text_cell& cell = primary_texts[in.op];
     switch (cell.form) {
     case special: {
         const text_cell& special_cell = special_texts[in.funct];
         if (special_cell.form == none) return fallback(op_piece, in.op, funct_piece, in.funct);
-        if (special_cell.form == alone) return special_cell.mnemonic;
+        if (special_cell.form == alone) return {special_cell.mnemonic, special_pieces.piece[in.funct].length};
         return operand_text(special_pieces.piece[in.funct], special_cell.form);
     }
     case cop0:
@@ -270,8 +270,12 @@ const char* disassemble_instruction() {
     case none:
         return fallback(unknown_piece, in.op);
     case alone:
-        return cell.mnemonic;
+        return {cell.mnemonic, primary_pieces.piece[in.op].length};
     default:
         return operand_text(primary_pieces.piece[in.op], cell.form);
     }
+}
+
+const char* disassemble_instruction() {
+    return disassemble_instruction_sized().text;
 }

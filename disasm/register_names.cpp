@@ -22,13 +22,39 @@ const char* const fpr_names[32] = {
 namespace {
 
 constexpr const char unknown_name[] = "Unknown";
+constexpr sized_text unknown_text = {unknown_name, sizeof unknown_name - 1};
+
+// The names with their lengths, worked out at compile time.
+struct sized_names {
+    sized_text name[32];
+};
+constexpr sized_names with_lengths(const char* const (&names)[32]) {
+    sized_names sized{};
+    for (unsigned n = 0; n < 32; ++n) {
+        size_t length = 0;
+        while (names[n][length] != '\0')
+            ++length;
+        sized.name[n] = {names[n], length};
+    }
+    return sized;
+}
+constexpr sized_names sized_gpr_names = with_lengths(gpr_names);
+constexpr sized_names sized_cop0_names = with_lengths(cop0_short_names);
 
 } // namespace
 
+sized_text gpr_name_sized(uint32_t number) {
+    return number < 32 ? sized_gpr_names.name[number] : unknown_text;
+}
+
+sized_text cop0_name_sized(uint32_t number) {
+    return number < 32 ? sized_cop0_names.name[number] : unknown_text;
+}
+
 const char* gpr_name(uint32_t number) {
-    return number < 32 ? gpr_names[number] : unknown_name;
+    return gpr_name_sized(number).text;
 }
 
 const char* cop0_name(uint32_t number) {
-    return number < 32 ? cop0_short_names[number] : unknown_name;
+    return cop0_name_sized(number).text;
 }

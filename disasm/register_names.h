@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "disasm/sized_text.h"
+
 // In the header, so that the disassembler builds its pieces from them at compile time.
 // Register 0 reads "r0" and 30 "s8", the names the boot-code listings use.
 inline constexpr const char* gpr_names[32] = {
@@ -26,3 +28,7 @@ extern const char* const fpr_names[32];   // "f00" ... "f31"
 // Constant texts; any number outside 0..31 gives the one shared "Unknown".
 const char* gpr_name(uint32_t number);
 const char* cop0_name(uint32_t number);
+
+// The same texts with their lengths.
+sized_text gpr_name_sized(uint32_t number);
+sized_text cop0_name_sized(uint32_t number);
