@@ -21,71 +21,111 @@ constexpr size_t longest_register_name = 8; // "EntryLo0", "CacheErr", "ErrorEPC
     std::abort();
 }
 
-// The characters until the terminator, or the one past the limit, read one by one without
-// AddressSanitizer's check of every byte (and UndefinedBehaviorSanitizer's of every pointer):
-// those checks were most of the fuzzer's run. Returns the length, limit + 1 for a text too long,
-// and ORs into misfits what is not printable.
-[[gnu::always_inline]] inline __attribute__((no_sanitize("address", "undefined"))) size_t
-scan_text(const char* text, size_t limit, unsigned& misfits) {
-    size_t length = 0;
-    for (; length <= limit; ++length) {
-        auto c = static_cast<unsigned char>(text[length]);
-        if (c == 0) break;
-        misfits |= static_cast<unsigned char>(c - 0x20) > 0x7E - 0x20;
-    }
-    return length;
+// A word's four texts, each with the length its writer gives: the boot model's, the console's and
+// the two register names.
+constexpr const char* text_whats[4] = {"disassembly", "console disassembly", "gpr_name", "cop0_name"};
+
+// Whether any of eight characters is outside ' ' to '~': a byte below 0x20 borrows into its top
+// bit when 0x20 is taken from it, one above 0x7E carries into it when 1 is added, and one of 0x80
+// or more has it already. A borrow or carry from one byte into the next can set a bit only where a
+// byte misfits.
+[[gnu::always_inline]] inline __attribute__((no_sanitize("address", "undefined"))) bool
+misfit_in_eight(uint64_t eight) {
+    constexpr uint64_t ones = 0x0101010101010101u;
+    uint64_t below = (eight - ones * 0x20) & ~eight;
+    uint64_t above = (eight + ones) | eight;
+    return ((below | above) & ones * 0x80) != 0;
 }
 
-// A word's four texts: the boot model's, the console's and the two register names.
-constexpr unsigned text_count = 4;
-constexpr const char* text_whats[text_count] = {"disassembly", "console disassembly", "gpr_name",
-                                                "cop0_name"};
-constexpr size_t text_limits[text_count] = {longest_disassembly, console_text_limit, longest_register_name,
-                                            longest_register_name};
+// The lesser of at and end as arithmetic, which the compiler keeps free of branches: as a choice
+// between the two it made each a branch, mispredicted wherever texts of a few lengths mix.
+[[gnu::always_inline]] inline __attribute__((no_sanitize("address", "undefined"))) size_t
+clamped(size_t at, size_t end) {
+    size_t past = at - end;
+    return end + (past & static_cast<size_t>(static_cast<int64_t>(past) >> 63));
+}
 
-struct scanned_texts {
-    uint8_t length[text_count];
-    uint8_t misfits[text_count];
-};
+template <typename piece>
+[[gnu::always_inline]] inline __attribute__((no_sanitize("address", "undefined"))) uint64_t
+read_piece(const char* at) {
+    piece bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return bytes;
+}
+
+// Whether any of the length characters of a text misfits, read without AddressSanitizer's check
+// of every byte, in whole pieces the way a short memcpy reads: the first and the last eight (or
+// four, or two) overlapping where the text is shorter than twice that, so that no read passes the
+// text and each size of text takes one path with no loop. A loop to the terminator, its end
+// mispredicted for nearly every word, was a sixth of the fuzzer's run.
+template <size_t limit>
+[[gnu::always_inline]] inline __attribute__((no_sanitize("address", "undefined"))) bool
+misfit_in(const sized_text& sized) {
+    const char* text = sized.text;
+    size_t length = sized.length;
+    constexpr uint64_t blanks = 0x2020202020202020u; // fill for the bytes no read took
+    if (length >= 8) {
+        bool misfits = false;
+        for (size_t at = 0; at < limit; at += 8)
+            misfits |= misfit_in_eight(read_piece<uint64_t>(text + clamped(at, length - 8)));
+        return misfits;
+    }
+    if (length >= 4)
+        return misfit_in_eight(read_piece<uint32_t>(text) | read_piece<uint32_t>(text + length - 4) << 32);
+    if (length >= 2)
+        return misfit_in_eight(read_piece<uint16_t>(text) | read_piece<uint16_t>(text + length - 2) << 16 |
+                               (blanks << 32));
+    return length == 1 && misfit_in_eight(read_piece<uint8_t>(text) | (blanks << 8));
+}
+
+// A word's texts, kept where the checks find them by a fixed address: passed as values, each
+// call copied them to a frame of its own, poisoned and unpoisoned around every check.
+enum : unsigned { boot_text, console_text, gpr_text, cop0_text, text_count };
+sized_text word_texts[text_count];
 
 // The four in one call, out of line so that its reads stay unchecked, and without coverage
-// (coverage_ignorelist.txt).
-[[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) scanned_texts
-scan_texts(const char* boot, const char* console, const char* gpr, const char* cop0) {
-    const char* texts[text_count] = {boot, console, gpr, cop0};
-    scanned_texts scanned;
-    for (unsigned i = 0; i < text_count; ++i) {
-        unsigned misfits = 0;
-        scanned.length[i] = static_cast<uint8_t>(scan_text(texts[i], text_limits[i], misfits));
-        scanned.misfits[i] = static_cast<uint8_t>(misfits);
+// (coverage_ignorelist.txt): a bit for each text with a character that is not printable. Every
+// length is within its limit.
+[[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) unsigned misfit_texts() {
+    return unsigned{misfit_in<longest_disassembly>(word_texts[boot_text])} |
+           unsigned{misfit_in<console_text_limit>(word_texts[console_text])} << 1 |
+           unsigned{misfit_in<longest_register_name>(word_texts[gpr_text])} << 2 |
+           unsigned{misfit_in<longest_register_name>(word_texts[cop0_text])} << 3;
+}
+
+// The text within its limit and readable with its terminator, for AddressSanitizer: one byte in
+// every eight and the terminator are enough, as its shadow marks memory eight bytes at a time, and
+// eight that are readable only in part (where a buffer ends) are always followed by eight that are
+// not. The reads go on to the limit, those past the length taking the terminator again, so that
+// their number is the same for every text; each byte read must be a character where the length
+// says one is and the terminator where it says the text ends.
+template <size_t limit> [[gnu::always_inline]] inline bool fits(const sized_text& sized) {
+    if (!sized.text || sized.length > limit) return false;
+    bool wrong = false;
+    for (size_t at = 0; at <= limit; at += 8) {
+        size_t read = clamped(at, sized.length);
+        wrong |= (sized.text[read] == '\0') != (read == sized.length);
     }
-    return scanned;
+    return !wrong && sized.text[sized.length] == '\0';
 }
 
-// Each character printable until the terminator, within the limit, and the whole text with its
-// terminator readable. For AddressSanitizer one byte in every eight and the terminator are
-// enough: its shadow marks memory eight bytes at a time, and eight that are readable only in part
-// (where a buffer ends) are always followed by eight that are not.
-[[gnu::always_inline]] inline void check_scanned(unsigned i, uint32_t word, const char* text,
-                                                 const scanned_texts& scanned) {
-    size_t length = scanned.length[i];
-    if (length > text_limits[i] || scanned.misfits[i] != 0) fail(text_whats[i], word, text);
-    for (size_t at = 0; at < length; at += 8)
-        if (text[at] == '\0') fail(text_whats[i], word, text); // never: the read is for the check
-    if (text[length] != '\0') fail(text_whats[i], word, text);
-}
-
-// The four texts of a word in one call, without coverage of its own (coverage_ignorelist.txt):
-// a call for each, and another for each scan, cost more than the checks.
-[[gnu::noinline]] void check_texts(uint32_t word, const char* boot, const char* console, const char* gpr,
-                                   const char* cop0) {
-    if (!boot || !console || !gpr || !cop0) fail("null text", word, nullptr);
-    scanned_texts scanned = scan_texts(boot, console, gpr, cop0);
-    check_scanned(0, word, boot, scanned);
-    check_scanned(1, word, console, scanned);
-    if (scanned.length[1] == 0) fail("empty console disassembly", word, console);
-    check_scanned(2, word, gpr, scanned);
-    check_scanned(3, word, cop0, scanned);
+// Each text within its limit, exactly as long as its writer says, readable to its terminator and
+// printable. Out of line, for the four texts of a word in one call, and without coverage of its own
+// (coverage_ignorelist.txt).
+[[gnu::noinline]] void check_texts(uint32_t word) {
+    const sized_text& boot = word_texts[boot_text];
+    const sized_text& console = word_texts[console_text];
+    if (!fits<longest_disassembly>(boot)) fail(text_whats[boot_text], word, boot.text);
+    if (!fits<console_text_limit>(console)) fail(text_whats[console_text], word, console.text);
+    if (console.length == 0) fail("empty console disassembly", word, console.text);
+    if (!fits<longest_register_name>(word_texts[gpr_text]))
+        fail(text_whats[gpr_text], word, word_texts[gpr_text].text);
+    if (!fits<longest_register_name>(word_texts[cop0_text]))
+        fail(text_whats[cop0_text], word, word_texts[cop0_text].text);
+    if (unsigned misfits = misfit_texts()) {
+        unsigned first = static_cast<unsigned>(__builtin_ctz(misfits));
+        fail(text_whats[first], word, word_texts[first].text);
+    }
 }
 
 // The interpreter's fields as three values: kept and compared without a library copy or memcmp,
@@ -123,13 +163,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t word = (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
                         (uint32_t{data[at + 2]} << 8) | data[at + 3];
         split_instruction(word, disasm_instr);
-        const char* boot_text = disassemble_instruction();
+        word_texts[boot_text] = disassemble_instruction_sized();
         // Low addresses for high words and high for low ones, so targets wrap at both ends.
         uint32_t address = ~word & ~3u;
-        const char* console_text = disassemble_console(word, address);
+        word_texts[console_text] = disassemble_console_sized(word, address);
         if (!same_bytes(interpreter_copy, bytes_of(decoded_instr)))
             fail("disassembly changed the interpreter's fields", word, "");
-        check_texts(word, boot_text, console_text, gpr_name(word), cop0_name(word));
+        word_texts[gpr_text] = gpr_name_sized(word);
+        word_texts[cop0_text] = cop0_name_sized(word);
+        check_texts(word);
     }
     return 0;
 }
