@@ -24,31 +24,31 @@ namespace {
 constexpr const char unknown_name[] = "Unknown";
 constexpr sized_text unknown_text = {unknown_name, sizeof unknown_name - 1};
 
-// The names with their lengths, worked out at compile time.
-struct sized_names {
-    sized_text name[32];
+// The names' lengths, worked out at compile time. Only the lengths: the pointers are read from the
+// tables themselves, which the sanitizer build does not merge with copies of the same literals.
+struct name_lengths {
+    uint8_t length[32];
 };
-constexpr sized_names with_lengths(const char* const (&names)[32]) {
-    sized_names sized{};
-    for (unsigned n = 0; n < 32; ++n) {
-        size_t length = 0;
-        while (names[n][length] != '\0')
-            ++length;
-        sized.name[n] = {names[n], length};
-    }
-    return sized;
+constexpr name_lengths lengths_of(const char* const (&names)[32]) {
+    name_lengths lengths{};
+    for (unsigned n = 0; n < 32; ++n)
+        while (names[n][lengths.length[n]] != '\0')
+            ++lengths.length[n];
+    return lengths;
 }
-constexpr sized_names sized_gpr_names = with_lengths(gpr_names);
-constexpr sized_names sized_cop0_names = with_lengths(cop0_short_names);
+constexpr name_lengths gpr_name_lengths = lengths_of(gpr_names);
+constexpr name_lengths cop0_name_lengths = lengths_of(cop0_short_names);
 
 } // namespace
 
 sized_text gpr_name_sized(uint32_t number) {
-    return number < 32 ? sized_gpr_names.name[number] : unknown_text;
+    if (number >= 32) return unknown_text;
+    return {gpr_names[number], gpr_name_lengths.length[number]};
 }
 
 sized_text cop0_name_sized(uint32_t number) {
-    return number < 32 ? sized_cop0_names.name[number] : unknown_text;
+    if (number >= 32) return unknown_text;
+    return {cop0_short_names[number], cop0_name_lengths.length[number]};
 }
 
 const char* gpr_name(uint32_t number) {
