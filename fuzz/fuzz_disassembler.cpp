@@ -78,8 +78,8 @@ misfit_in(const sized_text& sized) {
     return length == 1 && misfit_in_eight(read_piece<uint8_t>(text) | (blanks << 8));
 }
 
-// A word's texts, kept where the checks find them by a fixed address: passed as values, each
-// call copied them to a frame of its own, poisoned and unpoisoned around every check.
+// A word's texts, kept where the checks find them by a fixed address: passed as four values, they
+// went through the stack at every call, which alone cost a quarter as much as the checks.
 enum : unsigned { boot_text, console_text, gpr_text, cop0_text, text_count };
 sized_text word_texts[text_count];
 
