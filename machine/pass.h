@@ -134,9 +134,9 @@ inline pass_report report_console_pass(const console_outcome& outcome) {
     // Read once, before the case: no case changes it, and it stays in a register across the call.
     int from_slot = machine.fetch_was_delay_slot;
     int result = execute_instruction_at(boot_fetch_address(from_slot));
-    cpu_state.cop0[cop0_count_register] += 1;
     // Cleared even when the slot's own word is a branch that has just set it again.
     if (from_slot) cpu_state.delay_slot_pending = 0;
+    cpu_state.cop0[cop0_count_register] += 1;
     return report_pass(result);
 }
 
