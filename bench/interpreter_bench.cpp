@@ -1,8 +1,9 @@
 // Throughput of the machine's pass: instructions per second on a loop in sp_dmem, for the boot
-// model (loads and stores byte by byte through the memory map) and the console model (the whole
+// model (loads and stores through the memory map) and the console model (the whole
 // VR4300: translation, exceptions, timers). The figure to compare with is the real console's CPU,
 // 93.75 MHz. The console also runs the loop from RDRAM, in kseg0 and in a page the TLB maps, both
-// pass by pass (as a debugger drives it) and through console_run (as the quiet tracer does).
+// pass by pass (as a debugger drives it) and through console_run (as the quiet tracer does); the
+// boot model's loop also runs through its run of passes back to back.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -66,6 +67,28 @@ void BM_execute_stage_loop(benchmark::State& state) {
     run_loop(state, model_boot);
 }
 BENCHMARK(BM_execute_stage_loop);
+
+// The same loop through the boot model's run of passes back to back (run_boot_passes, as the
+// quiet tracer drives it) in runs of 4096, without the tracer's start-up; each must end at its
+// limit.
+void BM_boot_run(benchmark::State& state) {
+    constexpr uint64_t passes_per_run = 4096;
+    load_loop();
+    uint64_t passes = 0;
+    for (auto _ : state) {
+        boot_passes run = run_boot_passes(passes_per_run);
+        passes += run.count;
+        if (run.count != passes_per_run || run.last.reason != pass_carried_out) {
+            state.SkipWithError("the run ended before its limit");
+            break;
+        }
+    }
+    uint32_t offset = cpu_state.pc + 4 - loop_address;
+    if (run_flag != 1 || offset > sizeof loop_words) state.SkipWithError("the loop left sp_dmem");
+    state.SetItemsProcessed(static_cast<int64_t>(passes));
+    state.SetLabel("items/s = instructions/s");
+}
+BENCHMARK(BM_boot_run);
 
 // The same loop on the console model, at the same kseg1 addresses (mapped directly, no TLB).
 void BM_console_pass_loop(benchmark::State& state) {
