@@ -24,13 +24,20 @@ void reset_touched_machine() {
     cartridge_view cartridge = machine.cartridge;
     std::memset(&machine, 0, sizeof machine);
     put_cartridge_view(cartridge);
-    // Eight flags at a time: most resets find one or two pages among the 2048.
+    // Sixty-four flags at a time, as eight loads joined: most resets find one or two pages among
+    // the 2048 (and under the sanitizers each load is checked).
     constexpr size_t rdram_pages = rdram_capacity / touched_page_size;
-    for (size_t first = 0; first < rdram_pages; first += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, machine_touched.page + first, sizeof eight);
-        if (eight == 0) continue;
-        for (size_t page = first; page < first + 8; ++page)
+    constexpr size_t group = 64;
+    static_assert(rdram_pages % group == 0);
+    for (size_t first = 0; first < rdram_pages; first += group) {
+        uint64_t any = 0;
+        for (size_t at = first; at < first + group; at += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, machine_touched.page + at, sizeof eight);
+            any |= eight;
+        }
+        if (any == 0) continue;
+        for (size_t page = first; page < first + group; ++page)
             if (machine_touched.page[page])
                 std::memset(memory.rdram + page * touched_page_size, 0, touched_page_size);
     }
