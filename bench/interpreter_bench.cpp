@@ -48,14 +48,11 @@ void load_loop(machine_model_id model = model_boot) {
     run_flag = 1;
 }
 
-// Passes of the loop on the model, for as long as the benchmark asks.
-void run_loop(benchmark::State& state, machine_model_id model) {
-    load_loop(model);
-    for (auto _ : state) {
-        fetch_instruction();
-        // What a driver looks at after every pass; the addresses only matter at a stop.
-        benchmark::DoNotOptimize(execute_fetched_instruction().reason);
-    }
+// How a driver takes one pass: whole (run_pass without checks), or in its two halves with room
+// between them for a drawing.
+enum pass_form { whole_pass, pass_halves };
+
+void check_loop(benchmark::State& state) {
     // After the branch pc sits one word before the loop, until the delay slot moves it on.
     uint32_t offset = cpu_state.pc + 4 - loop_address;
     if (run_flag != 1 || offset > sizeof loop_words) state.SkipWithError("the loop left sp_dmem");
@@ -63,10 +60,32 @@ void run_loop(benchmark::State& state, machine_model_id model) {
     state.SetLabel("items/s = instructions/s");
 }
 
+// Passes of the loop on the model, for as long as the benchmark asks.
+void run_loop(benchmark::State& state, machine_model_id model, pass_form form = whole_pass) {
+    load_loop(model);
+    if (form == whole_pass) {
+        // What a driver looks at after every pass; the addresses only matter at a stop.
+        for (auto _ : state)
+            benchmark::DoNotOptimize(run_pass(check_none).reason);
+    } else {
+        for (auto _ : state) {
+            fetch_instruction();
+            benchmark::DoNotOptimize(execute_fetched_instruction().reason);
+        }
+    }
+    check_loop(state);
+}
+
 void BM_execute_stage_loop(benchmark::State& state) {
     run_loop(state, model_boot);
 }
 BENCHMARK(BM_execute_stage_loop);
+
+// The same passes in their halves, as the debugger's loop takes them to draw between.
+void BM_execute_stage_halves(benchmark::State& state) {
+    run_loop(state, model_boot, pass_halves);
+}
+BENCHMARK(BM_execute_stage_halves);
 
 // The same loop through the boot model's run of passes back to back (run_boot_passes, as the
 // quiet tracer drives it) in runs of 4096, without the tracer's start-up; each must end at its

@@ -145,20 +145,29 @@ template <class Word>
     }
 }
 
-// Carries out the word in decoded_instr, fetched from address, and returns its step result (0, 1
-// or -1). Inline, so the execute stage hands the word it has just fetched straight on rather than
-// through memory. The address only chooses the slot: any address gives the word's own decoding.
-[[gnu::always_inline]] inline int execute_instruction_at(uint32_t address) {
+// Carries out word, fetched from address, and returns its step result (0, 1 or -1). Inline, so
+// the execute stage hands the word it has just fetched straight on rather than through memory.
+// The address only chooses the slot: any address gives the word's own decoding. After a fetch
+// that recorded "Reading" a cell without a name records none; a whole pass that recorded nothing
+// before (name_always) records the cell's name or "Reading".
+template <bool name_always = false>
+[[gnu::always_inline]] inline int execute_word_at(uint32_t address, uint32_t word) {
     // Before the instruction, not after: a result written to r0 stays visible until the next step.
     cpu_state.gpr[0] = 0;
-    uint32_t word = decoded_instr.word;
     const decoded_word& decoded = decode_word(address, word);
     copy_fields_after_word(decoded.fields, decoded_instr);
     const dispatch_cell& cell = *decoded.cell;
-    if (cell.name[0] != '\0') [[likely]]
-        mnemonic_buffer.note(cell.name);
+    if constexpr (name_always)
+        mnemonic_buffer.note(cell.pass_name);
+    else if (cell.name[0] != '\0') [[likely]]
+        mnemonic_buffer.note(cell.pass_name);
     if constexpr (pass_fields_from_slot) return run_decoded_case(decoded, decoded.fields, word);
     return run_decoded_case(decoded, word, word);
+}
+
+// The same for the word in decoded_instr.
+[[gnu::always_inline]] inline int execute_instruction_at(uint32_t address) {
+    return execute_word_at(address, decoded_instr.word);
 }
 
 // The same for the word the last fetch read, at the address it read it from.

@@ -15,11 +15,20 @@ constexpr int step_not_carried_out = -1;
 
 using instruction_case_fn = int (*)(uint32_t word);
 
+// The name a pass records for a word whose cell has none (and records while it fetches).
+// One object for every file, so that a name noted anywhere is the same pointer.
+inline constexpr char reading_name[mnemonic_buffer_size] = "Reading";
+
 // One cell of a dispatch table. 32 bytes: the index becomes a shift, and no cell straddles a
 // cache line.
 struct alignas(32) dispatch_cell {
     char name[mnemonic_buffer_size]; // recorded before the case runs; empty: the case records none
     instruction_case_fn perform;
+    // What a pass records for the word: name, or "Reading" where it has none. Every form of the
+    // pass records this pointer, so the state a pass leaves is the same byte for byte whichever
+    // form ran it; a whole pass records it without a test (a load where the test would be a
+    // comparison and a branch).
+    const char* pass_name = name[0] != '\0' ? name : reading_name;
 };
 
 // Indexed by op and by the funct of op 0; the rows are in interpreter.cpp.
@@ -36,7 +45,7 @@ bool boot_word_carried_out(uint32_t word);
 
 // Every name in the tables is padded to the buffer's size, as the recorded name wants it.
 inline int run_case(const dispatch_cell& entry, uint32_t word) {
-    if (entry.name[0] != '\0') mnemonic_buffer.note(entry.name);
+    if (entry.name[0] != '\0') mnemonic_buffer.note(entry.pass_name);
     return entry.perform(word);
 }
 

@@ -313,8 +313,7 @@ void leave_last_pass(const quiet_pass& pass) {
     const decoded_word& decoded = decode_word(pass.address, pass.word);
     machine.fetch_was_delay_slot = pass.from_slot;
     decoded_instr = decoded.fields;
-    const dispatch_cell& cell = *decoded.cell;
-    mnemonic_buffer.note(cell.name[0] != '\0' ? cell.name : pass_detail::reading_name);
+    mnemonic_buffer.note(decoded.cell->pass_name);
 }
 
 } // namespace

@@ -43,11 +43,6 @@ struct pass_report {
 // debug stop met is in last_debug_hit.
 static_assert(sizeof(pass_report) <= 16);
 
-namespace pass_detail {
-// One object for every file, so that a name noted anywhere is the same pointer.
-inline constexpr char reading_name[mnemonic_buffer_size] = "Reading";
-} // namespace pass_detail
-
 // The window of the block the last fetch found: the map never changes, so it stays right for as
 // long as the code runs in that block, and a fetch there is one comparison instead of the map's.
 // A cache, not the machine's state: a reset or a snapshot has nothing to do with it.
@@ -81,7 +76,7 @@ inline uint32_t boot_fetch_address(int from_slot) {
 // is pending and at pc otherwise, stores it in decoded_instr and returns the address it was read
 // from. The boot model's half, for a driver that has chosen its loop by the model once.
 inline uint32_t fetch_boot_instruction() {
-    mnemonic_buffer.note(pass_detail::reading_name);
+    mnemonic_buffer.note(reading_name);
     int from_slot = cpu_state.delay_slot_pending == 1;
     machine.fetch_was_delay_slot = from_slot;
     uint32_t address = boot_fetch_address(from_slot);
@@ -130,14 +125,30 @@ inline pass_report report_console_pass(const console_outcome& outcome) {
 // Executes the fetched word and reports the pass. The boot model clears delay_slot_pending if
 // the word came from the slot and adds 1 to Count; the console's CPU keeps its own time, and does
 // not take an exception whose ExcCode bit is set in stop_before.
-[[gnu::always_inline]] inline pass_report execute_boot_instruction() {
-    // Read once, before the case: no case changes it, and it stays in a register across the call.
-    int from_slot = machine.fetch_was_delay_slot;
-    int result = execute_instruction_at(boot_fetch_address(from_slot));
+template <bool name_always = false>
+[[gnu::always_inline]] inline pass_report execute_boot_word(uint32_t address, uint32_t word, int from_slot) {
+    int result = execute_word_at<name_always>(address, word);
     // Cleared even when the slot's own word is a branch that has just set it again.
     if (from_slot) cpu_state.delay_slot_pending = 0;
     cpu_state.cop0[cop0_count_register] += 1;
     return report_pass(result);
+}
+[[gnu::always_inline]] inline pass_report execute_boot_instruction() {
+    // Read once, before the case: no case changes it, and it stays in a register across the call.
+    int from_slot = machine.fetch_was_delay_slot;
+    return execute_boot_word(boot_fetch_address(from_slot), decoded_instr.word, from_slot);
+}
+
+// The two halves as one, for a driver that looks at nothing between them: the word, its address
+// and the slot flag stay in registers from the fetch to the case, and the name is recorded once,
+// since nothing reads "Reading" between them.
+[[gnu::always_inline]] inline pass_report run_boot_pass() {
+    int from_slot = cpu_state.delay_slot_pending == 1;
+    machine.fetch_was_delay_slot = from_slot;
+    uint32_t address = boot_fetch_address(from_slot);
+    uint32_t word = read_boot_fetch_word(address);
+    decoded_instr.word = word;
+    return execute_boot_word<true>(address, word, from_slot);
 }
 
 [[gnu::always_inline]] inline pass_report execute_fetched_instruction(uint32_t stop_before = 0) {
@@ -190,9 +201,12 @@ pass_report run_checked_pass(unsigned checks, uint32_t stop_before);
 // A whole pass. A driver that resumes from a stop found before an instruction runs the next
 // pass without that check, so the run leaves the place it stopped at.
 // stop_before: the console's exceptions to stop before rather than take, by ExcCode bit.
-inline pass_report run_pass(unsigned checks, uint32_t stop_before = 0) {
+[[gnu::always_inline]] inline pass_report run_pass(unsigned checks, uint32_t stop_before = 0) {
     if ((checks & check_faults) || (checks && debug_checks_armed()))
         return run_checked_pass(checks, stop_before);
-    fetch_instruction();
-    return execute_fetched_instruction(stop_before);
+    if (machine.model == model_console) {
+        fetch_instruction();
+        return execute_fetched_instruction(stop_before);
+    }
+    return run_boot_pass();
 }

@@ -565,6 +565,37 @@ TEST_F(RandomPrograms, BackToBackPassesLeaveTheMachineAsPassesOneByOne) {
     }
 }
 
+// A whole pass (run_pass without checks) keeps the word from its fetch to its case in registers
+// and records the name once: after every pass it leaves the machine's state as the two halves
+// leave it, byte for byte (the recorded name's pointer too), and memory at the end.
+TEST_F(RandomPrograms, WholePassesLeaveTheMachineAsTheirHalves) {
+    std::vector<machine_state> after_halves;
+    for (uint32_t seed = 1; seed <= programs; ++seed) {
+        SCOPED_TRACE(seed);
+        load_program(seed);
+        after_halves.clear();
+        pass_report halves_report;
+        do {
+            halves_report = run_one_pass();
+            after_halves.push_back(machine);
+        } while (halves_report.reason == pass_carried_out && after_halves.size() < most);
+        snapshot_into(*expected);
+        std::string name = static_cast<char*>(mnemonic_buffer);
+
+        load_program(seed);
+        pass_report report;
+        for (size_t n = 0; n < after_halves.size(); ++n) {
+            report = run_pass(check_none);
+            ASSERT_EQ(std::memcmp(&machine, &after_halves[n], sizeof machine), 0) << "after pass " << n;
+        }
+        EXPECT_EQ(report.reason, halves_report.reason);
+        EXPECT_EQ(report.instruction_address, halves_report.instruction_address);
+        snapshot_into(*got);
+        expect_same_machine(*got, *expected, name);
+        if (HasFailure()) return;
+    }
+}
+
 // The whole run may end sooner than a checked pass would stop; what it ran, they run the same.
 TEST_F(RandomPrograms, WholeRunsLeaveTheMachineAsCheckedPasses) {
     for (uint32_t seed = 1; seed <= programs; ++seed) {
@@ -584,6 +615,48 @@ TEST_F(RandomPrograms, WholeRunsLeaveTheMachineAsCheckedPasses) {
 }
 
 // ---- The recorded name ----
+
+// The name each kind of cell records, through the halves (after the fetch's "Reading") and
+// through a whole pass that records it once: a cell of its own, a copy of the shared "Unknown"
+// cell in each table, the names no table holds, and the cells that record none.
+TEST_F(BootShortcuts, WholePassRecordsTheNameTheHalvesDo) {
+    struct named_word {
+        const char* label;
+        uint32_t word;
+        const char* name;
+    };
+    const named_word cases[] = {
+        {"ORI", ori(t0, t1, 5), "ORI"},
+        {"BNE records none", bne(t0, t0, 4), "Reading"},
+        {"ANDI records none", andi(t0, t1, 5), "Reading"},
+        {"hole in the primary table", 0x06u << 26 | 0x1234, "Unknown"},
+        {"hole in SPECIAL", 0x00000001u, "Unknown"},
+        {"hole in COP0", 0x40000000u | 0x08u << 21, "Unknown"},
+        {"COP1 word that is not ABS", 0x44000000u | 0x10u << 21 | 0x06u, "Unknown CP"},
+        {"ABS of another format records none", 0x44000000u | 0x11u << 21 | 0x05u, "Reading"},
+        {"NOP", nop(), "NOP"},
+        {"SYSCALL", syscall(), "SYSCALL"},
+    };
+    for (const named_word& c : cases) {
+        SCOPED_TRACE(c.label);
+        reset_machine_for_test();
+        run_flag = 1;
+        cpu_state.pc = start;
+        put_word(start, c.word);
+        run_one_pass();
+        machine_state halves = machine;
+        EXPECT_STREQ(mnemonic_buffer, c.name);
+
+        reset_machine_for_test();
+        run_flag = 1;
+        cpu_state.pc = start;
+        put_word(start, c.word);
+        run_pass(check_none);
+        machine_state whole = machine;
+        EXPECT_EQ(std::memcmp(&whole, &halves, sizeof whole), 0);
+        EXPECT_STREQ(mnemonic_buffer, c.name);
+    }
+}
 
 // A name noted by a pass is the text wherever the buffer is read, in a copy of the machine too;
 // a text written into the buffer stands until a pass notes the next name.
