@@ -185,8 +185,14 @@ template <class Rules>
 // flow and rules are its own copies, kept in registers, handed back at its end. Each case begins
 // as a pass's does, with r0 zeroed, once the rules have let it run: a word they end the run
 // before leaves r0 as the last case left it.
+//
+// The run starts 48 bytes past a 64-byte boundary wherever the rest of the program puts it: with
+// the 16-byte alignment a function gets, a start at the boundary itself made both runs about a
+// fifth slower than the other three places (same instructions), and any change elsewhere in the
+// program could move it there. The 48 bytes before its entry are NOPs that never run.
 template <class Rules>
-void run_back_to_back(quiet_pass& run_pass, register_flow& run_flow, Rules& run_rules) {
+[[gnu::aligned(64), gnu::patchable_function_entry(48, 48)]] void
+run_back_to_back(quiet_pass& run_pass, register_flow& run_flow, Rules& run_rules) {
     quiet_pass pass = run_pass;
     register_flow flow = run_flow;
     Rules rules = run_rules;
