@@ -117,7 +117,7 @@ uint32_t console_fetch() {
     int from_slot = cpu_state.delay_slot_pending == 1;
     uint32_t address = from_slot ? cpu_state.delay_slot_pc : cpu_state.pc;
     console_fetch_record& fetch = console_cpu.fetch;
-    fetch = {address, from_slot, 0, 0, 0, 0, 0};
+    start_fetch_record(fetch, address, from_slot);
     decoded_instr.word = 0;
     console_cpu.last_data_access = {};
     if (!from_slot && console_cpu.wide_target_pending && address == low_half(console_cpu.wide_target)) {

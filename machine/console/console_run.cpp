@@ -159,7 +159,7 @@ uint64_t run_fast_stretch(const trusted_window& fetch, uint64_t allowed, console
     // The fetch record and the split word as the last pass left them (a simple case reads the
     // decoded word's own split).
     if (passes) {
-        console_cpu.fetch = {console_pass.here, console_pass.in_slot, 0, 0, 0, 0, 0};
+        start_fetch_record(console_cpu.fetch, console_pass.here, console_pass.in_slot);
         split_instruction(last_word, decoded_instr);
     }
     console_pass = {};

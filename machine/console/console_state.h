@@ -26,6 +26,18 @@ struct console_fetch_record {
     int wide_target;    // the address error of an unrepresentable target: EPC is bad_vaddr too
 };
 
+// A fetch's record started afresh, member by member: a record built on the stack and copied whole
+// may bring its padding bytes with it, and a machine's state is compared byte for byte.
+inline void start_fetch_record(console_fetch_record& fetch, uint32_t address, int from_slot) {
+    fetch.address = address;
+    fetch.from_slot = from_slot;
+    fetch.faulted = 0;
+    fetch.code = 0;
+    fetch.refill = 0;
+    fetch.bad_vaddr = 0;
+    fetch.wide_target = 0;
+}
+
 struct console_cpu_state {
     uint32_t fcr31; // the FPU's control and status register
     int ll_bit;     // set by LL and LLD, cleared by ERET; SC and SCD store only while it is set
