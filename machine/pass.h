@@ -201,6 +201,8 @@ pass_report run_checked_pass(unsigned checks, uint32_t stop_before);
 // A whole pass. A driver that resumes from a stop found before an instruction runs the next
 // pass without that check, so the run leaves the place it stopped at.
 // stop_before: the console's exceptions to stop before rather than take, by ExcCode bit.
+// Always inline: left to itself the compiler called it from a driver's loop, and a pass then took
+// twice as long.
 [[gnu::always_inline]] inline pass_report run_pass(unsigned checks, uint32_t stop_before = 0) {
     if ((checks & check_faults) || (checks && debug_checks_armed()))
         return run_checked_pass(checks, stop_before);
