@@ -37,6 +37,17 @@ export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" >"$build_dir/nested-test.log" 2>&1
 status=$?
 grep -v -E '^ +Start |Test +#[0-9]+: .* +Passed ' "$build_dir/nested-test.log"
+# The machine's tests once more with the stack as AddressSanitizer leaves it by default. A struct
+# built on the stack and copied whole brings its padding bytes along, and the tests that compare
+# two machines byte for byte see those bytes differ only here: the fake frames of the run above
+# hold mostly zeros.
+machine_log="$build_dir/nested-machine-real-stack.log"
+if ! ASAN_OPTIONS="${ASAN_OPTIONS/detect_stack_use_after_return=1/detect_stack_use_after_return=0}" \
+    "$build_dir/tests/machine/machine_tests" --gtest_brief=1 >"$machine_log" 2>&1; then
+    tail -n 60 "$machine_log"
+    echo "sanitizer suite: the machine's tests failed on the real stack"
+    status=1
+fi
 finished=$(date +%s)
 
 findings=$(find "$logs" -type f | sort)
