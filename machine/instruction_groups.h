@@ -157,9 +157,7 @@ template <bool name_always = false>
     const decoded_word& decoded = decode_word(address, word);
     copy_fields_after_word(decoded.fields, decoded_instr);
     const dispatch_cell& cell = *decoded.cell;
-    if constexpr (name_always)
-        mnemonic_buffer.note(cell.pass_name);
-    else if (cell.name[0] != '\0') [[likely]]
+    if (name_always || cell.name[0] != '\0') [[likely]]
         mnemonic_buffer.note(cell.pass_name);
     if constexpr (pass_fields_from_slot) return run_decoded_case(decoded, decoded.fields, word);
     return run_decoded_case(decoded, word, word);

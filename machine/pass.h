@@ -72,16 +72,29 @@ inline uint32_t boot_fetch_address(int from_slot) {
     return from_slot ? cpu_state.delay_slot_pc : cpu_state.pc;
 }
 
-// Records "Reading" as the instruction's name, reads the word at delay_slot_pc when a delay slot
-// is pending and at pc otherwise, stores it in decoded_instr and returns the address it was read
-// from. The boot model's half, for a driver that has chosen its loop by the model once.
-inline uint32_t fetch_boot_instruction() {
-    mnemonic_buffer.note(reading_name);
+// What a boot fetch read, kept in registers for a pass that goes straight on to the case.
+struct boot_fetch {
+    uint32_t address;
+    uint32_t word;
+    int from_slot;
+};
+
+// Reads the word at delay_slot_pc when a delay slot is pending and at pc otherwise, and notes
+// where it came from and the word itself in the machine.
+[[gnu::always_inline]] inline boot_fetch fetch_boot_word() {
     int from_slot = cpu_state.delay_slot_pending == 1;
     machine.fetch_was_delay_slot = from_slot;
     uint32_t address = boot_fetch_address(from_slot);
-    decoded_instr.word = read_boot_fetch_word(address);
-    return address;
+    uint32_t word = read_boot_fetch_word(address);
+    decoded_instr.word = word;
+    return {address, word, from_slot};
+}
+
+// Records "Reading" as the instruction's name, fetches the word and returns the address it was
+// read from. The boot model's half, for a driver that has chosen its loop by the model once.
+inline uint32_t fetch_boot_instruction() {
+    mnemonic_buffer.note(reading_name);
+    return fetch_boot_word().address;
 }
 
 inline uint32_t fetch_instruction() {
@@ -143,12 +156,8 @@ template <bool name_always = false>
 // and the slot flag stay in registers from the fetch to the case, and the name is recorded once,
 // since nothing reads "Reading" between them.
 [[gnu::always_inline]] inline pass_report run_boot_pass() {
-    int from_slot = cpu_state.delay_slot_pending == 1;
-    machine.fetch_was_delay_slot = from_slot;
-    uint32_t address = boot_fetch_address(from_slot);
-    uint32_t word = read_boot_fetch_word(address);
-    decoded_instr.word = word;
-    return execute_boot_word<true>(address, word, from_slot);
+    boot_fetch fetched = fetch_boot_word();
+    return execute_boot_word<true>(fetched.address, fetched.word, fetched.from_slot);
 }
 
 [[gnu::always_inline]] inline pass_report execute_fetched_instruction(uint32_t stop_before = 0) {
